@@ -1,0 +1,41 @@
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "apps/trelvox/commands.h"
+#include "apps/trelvox/wavegen.h"
+
+namespace trelvox {
+
+static double Number(const Args& args, size_t& i) {
+  if (i + 1 >= args.size()) throw std::invalid_argument(args[i] + " needs a value");
+  const std::string& s = args[++i];
+  char* end = nullptr;
+  double v = std::strtod(s.c_str(), &end);
+  if (s.empty() || *end) throw std::invalid_argument("bad number for " + args[i - 1] + ": " + s);
+  return v;
+}
+
+int CmdGen(const Args& args) {
+  CWaveGenOptions o;
+  std::string out;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--seconds")
+      o.seconds = Number(args, i);
+    else if (args[i] == "--tone")
+      o.toneHz = Number(args, i);
+    else if (args[i] == "--noise")
+      o.noise = Number(args, i);
+    else if (!args[i].empty() && args[i][0] == '-')
+      throw std::invalid_argument("unknown option " + args[i]);
+    else if (out.empty())
+      out = args[i];
+    else
+      throw std::invalid_argument("one output file only");
+  }
+  if (out.empty()) throw std::invalid_argument("usage: trelvox gen OUT.wav [--seconds S] [--tone HZ] [--noise LEVEL]");
+  GenerateWave(out, o);
+  return 0;
+}
+
+}  // namespace trelvox

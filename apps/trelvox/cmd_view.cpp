@@ -1,0 +1,9 @@
+#include <stdexcept>
+
+#include "apps/trelvox/commands.h"
+
+namespace trelvox {
+
+int CmdView(const Args&) { throw std::runtime_error("not implemented yet"); }
+
+}  // namespace trelvox

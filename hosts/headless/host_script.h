@@ -1,0 +1,28 @@
+// The scriptable host: reads commands, drives one control in a headless window, prints
+// results and events in a fixed text form.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace trelvox {
+
+class COleControl;
+
+struct CHostOptions {
+  // Creates a control by ProgID (create PROGID [W H]); returns null with *error set when it
+  // cannot. Unset: only the built-in class object is available.
+  std::function<COleControl*(const std::string& progid, std::string* error)> createByProgId;
+};
+
+// Splits a command line into words: blanks separate, a word in double quotes may hold
+// blanks, with \" and \\ inside quotes.
+bool SplitWords(const std::string& line, std::vector<std::string>* words, std::string* error);
+std::string QuoteWord(const std::string& text);
+
+// Runs a script; returns the exit status: 1 when any command failed, else 0.
+int RunHostScript(std::istream& in, std::ostream& out, const CHostOptions& options = {});
+
+}  // namespace trelvox

@@ -1,0 +1,91 @@
+// The waveform display and range-selection control.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "document/viewowner.h"
+#include "document/waveview.h"
+#include "platform/olecontrol.h"
+
+namespace trelvox {
+
+// Event DISPIDs.
+constexpr DISPID eventidMessage = 1;
+constexpr DISPID eventidProgressIndicator = 2;
+
+// The caret timer.
+constexpr UINT kCaretTimerId = 1971;
+constexpr UINT kCaretTimerPeriod = 500;
+
+class CTrelvoxCtrl : public COleControl, public IViewOwner {
+ public:
+  CTrelvoxCtrl();
+  ~CTrelvoxCtrl() override;
+
+  // COleControl
+  const CDispatchTable& GetDispatchTable() const override;
+  CLSID GetClassID() const override;
+  const IID& GetDispatchIID() const override;
+  const IID& GetEventIID() const override;
+  void DoPropExchange(CPropExchange* px) override;
+  void OnDraw(CDC* dc, const CRect& bounds, const CRect& invalid) override;
+  void OnLButtonDown(UINT flags, CPoint point) override;
+  void OnMouseMove(UINT flags, CPoint point) override;
+  void OnLButtonUp(UINT flags, CPoint point) override;
+  void OnTimer(UINT id) override;
+  BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
+
+  // IViewOwner
+  void FireMessage(const std::string& text) override;
+  void FireProgressIndicator(int32_t percent) override;
+  const CViewProperties& Properties() const override { return m_props; }
+  OLE_COLOR StockBackColor() const override { return GetBackColor(); }
+  CFont* StockFont(CDC* dc) override { return SelectStockFont(dc); }
+
+  // Methods of the dispatch interface.
+  void LoadWaveFile(const std::string& sWave);
+  long GetCurrentZoomScale();
+  float GetFileLengthInSeconds();
+  void GetScrollRanges(long* lpLow, long* lpHigh);
+  void ZoomIn();
+  void ZoomOut();
+  void ScrollToPosition(long lValue);
+  long GetCurFilePosition();
+  void SetPlayingPosition(long lPosition);
+  void GetCurSelectionRange(long* lStartPos, long* lEndPos);
+  void ZoomInX(float Radio);
+  void ZoomOutX(float Radio);
+
+  // Caret and timer.
+  void StartCaretTimer();
+  void StopCaretTimer();
+  void DrawCaret();
+
+  // Properties.
+  CViewProperties& MutableProperties() { return m_props; }
+  CWaveView& View() { return m_view; }
+  const CWaveView& View() const { return m_view; }
+
+  int32_t m_bViewLinked = 0;
+  int32_t m_bCaretDrawn = 0;
+  int32_t m_bButtonDown = 0;
+  int32_t m_bNearRight = 0;
+  int32_t m_bNearLeft = 0;
+  int32_t m_bEdgeDrag = 0;
+  int32_t m_bMarkerDrawn = 0;
+  CRect m_rcCaret;
+  CRect m_rcLastSelection = kNoneRect;
+  CRect m_rcMarker = kNoneRect;
+  int32_t m_nTimerId = -1;
+  CWaveView m_view;
+
+ private:
+  // The caret's (and the playing-position marker's) rectangle for a client rectangle and x.
+  CRect MarkRect(const CRect& client, int x) const;
+  void RefreshAfterZoom();
+
+  CViewProperties m_props;
+};
+
+}  // namespace trelvox

@@ -1,0 +1,120 @@
+// The document state of one control: the loaded file, its peak file, zoom, scroll, the
+// selection and the envelope point cache.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "document/viewowner.h"
+#include "platform/types.h"
+
+namespace trelvox {
+
+class CDC;
+class CFile;
+
+struct CEnvelopePoint {
+  int32_t x = 0;  // column, counted from the start of the file
+  int32_t y = 0;  // row of the drawing surface
+  friend bool operator==(const CEnvelopePoint&, const CEnvelopePoint&) = default;
+};
+
+// A list of envelope points: appended at the back, read by index, emptied at once. Copies
+// share their points until one of them changes, so copying costs the same at any length,
+// and a copy never changes its source nor the source its copy.
+class CPointList {
+ public:
+  CPointList() = default;
+  size_t size() const { return m_p ? m_p->size() : 0; }
+  bool empty() const { return size() == 0; }
+  const CEnvelopePoint& operator[](size_t i) const { return (*m_p)[i]; }
+  void push_back(const CEnvelopePoint& pt) { Own().push_back(pt); }
+  // Empties this list; other copies keep their points.
+  void clear() { m_p.reset(); }
+  // Whether two lists share storage (for tests and benchmarks).
+  bool SharesWith(const CPointList& other) const { return m_p && m_p == other.m_p; }
+
+ private:
+  std::deque<CEnvelopePoint>& Own();
+  std::shared_ptr<std::deque<CEnvelopePoint>> m_p;
+};
+
+class CWaveView {
+ public:
+  CWaveView();
+  CWaveView(const CWaveView& other) = default;
+  CWaveView& operator=(const CWaveView& other) = default;
+  virtual ~CWaveView();
+
+  // Loading (document).
+  int Load(const std::string& path);
+  void BuildPeaks();
+  int ZoomCeiling(CFile& peakFile);
+  int ReusePeaks();
+
+  // Drawing (render).
+  void Draw(CDC* dc, const CRect& area);
+  void DrawBackground(CDC* dc, const CRect& area);
+  void DrawCoarse(CDC* dc, const CRect& area);
+  void DrawFine(CDC* dc, const CRect& area);
+  void DrawUnsupported(CDC* dc, const CRect& area);
+  void DrawReferenceLines(CDC* dc, const CRect& lane, float factor);
+  void DrawTimeScale(CDC* dc, CRect strip, float factor);
+  void DrawSelectedWave(CDC* dc, const CRect& area);
+
+  // Geometry, zoom and selection (interact).
+  void ZoomIn();
+  void ZoomOut();
+  void SetZoom(float ratio);
+  void GetScrollRanges(long* low, long* high, const CRect& client);
+  void SetActiveEndAt(int x);
+  void SetFixedEndAt(int x);
+  void CollapseSelection();
+  bool LocateFrame(CRect& r, int frame);
+  bool LocateActiveEnd(CRect& r);
+  void GrabEdge(int nearLeft);
+  CRect DragEdgeTo(int x, const CRect& client);
+  CRect GetSelectionRect(const CRect& client);
+  void GetSelectionRange(long* low, long* high);
+  void SetSelectionRect(int left, int top, int right, int bottom);
+
+  std::string m_strWavePath;
+  std::string m_strPeakPath;
+  int32_t m_nZoomCeiling = 0;
+  int32_t m_nDataBytes = 0;
+  int32_t m_nZoom = 0;
+  int32_t m_nCacheZoom = 0;
+  uint8_t m_header[44] = {};
+  int32_t m_bLoaded = 0;
+  int32_t m_nScroll = 0;
+  CPointList m_points1;
+  CPointList m_points2;
+  int32_t m_nPointCount = 0;
+  int32_t m_nActiveEnd = 0;
+  int32_t m_nFixedEnd = -1;
+  CRect m_rcSelection;
+  int32_t m_nGrabbedEdge = 0;
+  IViewOwner* m_pCtrl = nullptr;
+
+  // The wave file the peak file at m_strPeakPath was built from, as it was at the build.
+  std::string m_strPeakSourcePath;
+  uint64_t m_nPeakSourceLength = 0;
+  time_t m_nPeakSourceTime = 0;
+  // Whether m_strPeakPath is a file this record created (and so removes when done with it).
+  bool m_bOwnsPeakFile = false;
+
+  // The owner's properties, or the defaults while the record is not linked to a control.
+  const CViewProperties& Props() const;
+  OLE_COLOR BackColor() const;
+  void FireMessage(const std::string& text);
+  void FireProgressIndicator(int32_t percent);
+
+  // Header fields the renderer reads.
+  uint16_t Channels() const { return uint16_t(m_header[22] | m_header[23] << 8); }
+  uint16_t BitsPerSample() const { return uint16_t(m_header[34] | m_header[35] << 8); }
+};
+
+}  // namespace trelvox

@@ -1,0 +1,90 @@
+// Files over POSIX descriptors. Every failure throws CFileException.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <stdexcept>
+#include <string>
+
+#include "platform/types.h"
+
+namespace trelvox {
+
+class CFileException : public std::runtime_error {
+ public:
+  CFileException(std::string path, std::string reason, int error = 0);
+  const std::string& Path() const { return m_strPath; }
+  const std::string& Reason() const { return m_strReason; }
+  int Error() const { return m_nError; }
+
+ private:
+  std::string m_strPath;
+  std::string m_strReason;
+  int m_nError;
+};
+
+class CFile {
+ public:
+  enum OpenFlags : UINT {
+    modeRead = 0x0000,
+    modeWrite = 0x0001,
+    modeReadWrite = 0x0002,
+    modeCreate = 0x1000,
+    modeNoTruncate = 0x2000,
+    typeBinary = 0x8000,
+    // Our own: create a new file only (never through an existing file or link), owner-only.
+    modeCreateExclusive = 0x10000,
+  };
+  enum SeekPosition { begin = 0, current = 1, end = 2 };
+
+  CFile() = default;
+  CFile(const std::string& path, UINT flags) { Open(path, flags); }
+  CFile(const CFile&) = delete;
+  CFile& operator=(const CFile&) = delete;
+  virtual ~CFile();
+
+  void Open(const std::string& path, UINT flags);  // throws
+  // Reads up to count bytes; returns the number read (0 at the end). Short reads are
+  // retried until count bytes or the end, so a result below count means the end.
+  UINT Read(void* buffer, UINT count);
+  void Write(const void* buffer, UINT count);
+  uint64_t Seek(int64_t offset, SeekPosition from);
+  uint64_t GetLength() const;
+  void Close();
+  bool IsOpen() const { return m_fd >= 0; }
+  const std::string& GetFilePath() const { return m_strPath; }
+
+ private:
+  [[noreturn]] void Fail(const char* what, int error) const;
+  int m_fd = -1;
+  std::string m_strPath;
+};
+
+// Last-write times, in whole seconds.
+class CTime {
+ public:
+  CTime() = default;
+  explicit CTime(time_t t) : m_time(t) {}
+  time_t GetTime() const { return m_time; }
+  friend auto operator<=>(const CTime&, const CTime&) = default;
+
+ private:
+  time_t m_time = 0;
+};
+
+// Looks up one file by path.
+class CFileFind {
+ public:
+  BOOL FindFile(const std::string& path);  // TRUE when a file (not a directory) is there
+  BOOL FindNextFile();                     // the single match has no successor: FALSE
+  BOOL GetLastWriteTime(CTime& time) const;
+  uint64_t GetLength() const { return m_nLength; }
+  void Close() { m_bFound = false; }
+
+ private:
+  bool m_bFound = false;
+  time_t m_mtime = 0;
+  uint64_t m_nLength = 0;
+};
+
+}  // namespace trelvox

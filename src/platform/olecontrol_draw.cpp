@@ -1,0 +1,29 @@
+// The drawing side of the control base.
+#include "platform/color.h"
+#include "platform/gdi.h"
+#include "platform/olecontrol.h"
+
+namespace trelvox {
+
+COLORREF COleControl::TranslateColor(OLE_COLOR color) const { return trelvox::TranslateColor(color); }
+
+CFont* COleControl::SelectStockFont(CDC* dc) {
+  if (!m_pStockFont) {
+    m_pStockFont = std::make_unique<CFont>();
+    m_pStockFont->CreateFontIndirect(m_font);
+  }
+  return dc->SelectObject(m_pStockFont.get());
+}
+
+void COleControl::PaintWindow() {
+  CClientDC dc(this);
+  CRect rc;
+  GetClientRect(&rc);
+  try {
+    OnDraw(&dc, rc, rc);
+  } catch (...) {
+    // A paint that fails leaves the window as it was; nothing crosses the message loop.
+  }
+}
+
+}  // namespace trelvox

@@ -1,0 +1,72 @@
+// Shared helpers of the tests: temporary directories, small wave files, a control on a
+// headless site with its events recorded.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dispatch.h"
+#include "platform/olecontrol.h"
+
+namespace trelvox {
+
+class CHeadlessSite;
+class CTrelvoxCtrl;
+
+// A fresh directory, removed with everything in it at the end of the scope.
+class CTempDir {
+ public:
+  CTempDir();
+  ~CTempDir();
+  const std::string& Path() const { return m_path; }
+  std::string File(const std::string& name) const { return m_path + "/" + name; }
+  std::vector<std::string> List() const;  // names of the entries, sorted
+
+ private:
+  std::string m_path;
+};
+
+// Points TMPDIR at a fresh directory for the scope (peak files land there).
+class CScopedTmpdir {
+ public:
+  CScopedTmpdir();
+  ~CScopedTmpdir();
+  const CTempDir& Dir() const { return m_dir; }
+  std::vector<std::string> List() const { return m_dir.List(); }
+
+ private:
+  CTempDir m_dir;
+  std::string m_old;
+  bool m_hadOld = false;
+};
+
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+struct CRecordedEvent {
+  std::string name;
+  std::string text;  // Message
+  long value = 0;    // ProgressIndicator
+};
+
+// A control created through the class object on a headless site, initialised new.
+class CControlHarness : public IEventSink {
+ public:
+  explicit CControlHarness(int width = 600, int height = 200, bool init = true);
+  ~CControlHarness() override;
+  CTrelvoxCtrl& Ctrl() { return *m_ctrl; }
+  CHeadlessSite& Site() { return *m_site; }
+  void OnEvent(const EventMember& event, const std::vector<CVariant>& args) override;
+  std::vector<CRecordedEvent> events;
+
+  // Invokes by name through dispatch; returns the HRESULT, *error gets the message.
+  HRESULT Call(const std::string& name, std::vector<CVariant> args, CVariant* result = nullptr,
+               std::string* error = nullptr);
+
+ private:
+  std::unique_ptr<CHeadlessSite> m_site;
+  CTrelvoxCtrl* m_ctrl = nullptr;
+};
+
+}  // namespace trelvox
