@@ -1,0 +1,109 @@
+// Files, GUIDs, the debugger channel and property storage.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <set>
+
+#include "platform/file.h"
+#include "platform/propexchange.h"
+#include "platform/system.h"
+#include "support/support.h"
+
+namespace trelvox {
+
+TEST(File, FailuresNameThePathAndTheReason) {
+  CTempDir dir;
+  struct Case {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {dir.File("missing.wav"), "No such file or directory"},
+      {dir.Path(), "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    try {
+      CFile f(c.path, CFile::modeRead);
+      FAIL() << c.path;
+    } catch (const CFileException& e) {
+      EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(File, ExclusiveCreationRefusesAnExistingFileOrLinkAndIsOwnerOnly) {
+  CTempDir dir;
+  std::string path = dir.File("a.wpk");
+  {
+    CFile f(path, CFile::modeCreateExclusive | CFile::modeWrite);
+    f.Write("abcd", 4);
+  }
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_THROW(CFile(path, CFile::modeCreateExclusive | CFile::modeWrite), CFileException);
+  std::string link = dir.File("link.wpk");
+  ASSERT_EQ(symlink(dir.File("target").c_str(), link.c_str()), 0);
+  EXPECT_THROW(CFile(link, CFile::modeCreateExclusive | CFile::modeWrite), CFileException);
+  EXPECT_FALSE(CFileFind().FindFile(dir.File("target")));  // nothing was created through it
+  CFile r(path, CFile::modeRead);
+  char buf[8];
+  EXPECT_EQ(r.GetLength(), 4u);
+  EXPECT_EQ(r.Read(buf, 8), 4u);
+  EXPECT_EQ(r.Read(buf, 8), 0u);
+}
+
+TEST(System, GuidsAreRandomVersion4AndRoundTrip) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 50; ++i) {
+    GUID g;
+    ASSERT_EQ(CoCreateGuid(&g), S_OK);
+    EXPECT_EQ(g.Data3 >> 12, 4);
+    EXPECT_EQ(g.Data4[0] & 0xC0, 0x80);
+    std::string s = GuidToString(g);
+    GUID back;
+    ASSERT_TRUE(GuidFromString(s, &back));
+    EXPECT_EQ(back, g);
+    seen.insert(s);
+  }
+  EXPECT_EQ(seen.size(), 50u);
+}
+
+TEST(System, DebugOutputGoesToTheAttachedListenerOnly) {
+  OutputDebugString("nobody hears this");
+  std::string heard;
+  SetDebugListener([&](const std::string& t) { heard += t; });
+  OutputDebugString("x=1,");
+  OutputDebugString("y=2");
+  SetDebugListener({});
+  OutputDebugString("gone");
+  EXPECT_EQ(heard, "x=1,y=2");
+}
+
+TEST(System, TempPathFollowsTmpdir) {
+  CScopedTmpdir tmp;
+  EXPECT_EQ(GetTempPath(), tmp.Dir().Path());
+}
+
+TEST(PropertyBag, RefusesDamagedText) {
+  const char* damaged[] = {"Waveform\n", "=5\n", "A=1\nA=2\n"};
+  for (const char* text : damaged) EXPECT_THROW(CPropertyBag::Parse(text), CPropStorageError) << text;
+  CPropertyBag bag = CPropertyBag::Parse("# comment\n\nA=1\r\nB=x=y\n");
+  ASSERT_NE(bag.Find("B"), nullptr);
+  EXPECT_EQ(*bag.Find("B"), "x=y");
+  EXPECT_EQ(*bag.Find("A"), "1");
+}
+
+TEST(PropertyBag, FontsRoundTripAndBadOnesAreRefused) {
+  CFontDesc f;
+  f.face = "DejaVu Serif";
+  f.size = 10.5f;
+  f.bold = f.strikethrough = true;
+  CFontDesc back;
+  ASSERT_TRUE(ParseFont(FormatFont(f), &back));
+  EXPECT_EQ(back, f);
+  for (const char* bad : {"", "Arial", ",8", "Arial,0", "Arial,8,heavy", "Arial,nan"})
+    EXPECT_FALSE(ParseFont(bad, &back)) << bad;
+}
+
+}  // namespace trelvox
