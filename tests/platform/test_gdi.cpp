@@ -1,6 +1,7 @@
 // Drawing on bitmaps through device contexts: lines, fills, blocks, inversions and text.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -683,6 +684,7 @@ TEST(DrawText, CalcRectMeasuresWithoutDrawing) {
   setenv("FONTCONFIG_FILE", conf.c_str(), 1);
   CFont font;
   bool ok = font.CreateFontIndirect(CFontDesc()) && font.GetFilePath().empty();
+  std::remove(conf.c_str());
   CBitmap b(20, 20, kPaper);
   MemoryDC dc(&b);
   dc.SelectObject(&font);
