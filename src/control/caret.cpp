@@ -1,12 +1,74 @@
+// The blinking caret at the selection's active end, its timer, and the playing-position marker.
 #include "control/trelvoxctrl.h"
-#include "platform/notimpl.h"
+#include "platform/gdi.h"
 
 namespace trelvox {
 
-void CTrelvoxCtrl::StartCaretTimer() {}
-void CTrelvoxCtrl::StopCaretTimer() {}
-void CTrelvoxCtrl::DrawCaret() {}
-void CTrelvoxCtrl::OnTimer(UINT id) { Default(); }
-void CTrelvoxCtrl::SetPlayingPosition(long) { NotImplemented(); }
+CRect CTrelvoxCtrl::MarkRect(const CRect& client, int x) const {
+  return CRect(x, client.top + m_props.m_nScaleHeight + m_props.m_nTrackerHeight, x + 2, client.bottom);
+}
+
+void CTrelvoxCtrl::StartCaretTimer() {
+  if (m_nTimerId != -1) KillTimer(UINT(m_nTimerId));
+  UINT id = SetTimer(kCaretTimerId, kCaretTimerPeriod);
+  m_nTimerId = id ? int32_t(id) : -1;
+}
+
+void CTrelvoxCtrl::StopCaretTimer() {
+  if (m_nTimerId != -1) KillTimer(UINT(m_nTimerId));
+  m_nTimerId = -1;
+}
+
+void CTrelvoxCtrl::DrawCaret() {
+  CRect client;
+  GetClientRect(&client);
+  CClientDC dc(this);
+  CRect r = client;
+  if (m_view.m_bLoaded && m_view.LocateActiveEnd(r)) {
+    m_rcCaret = MarkRect(client, r.left);
+    dc.DrawFocusRect(m_rcCaret);
+    m_bCaretDrawn = 1;
+  }
+}
+
+void CTrelvoxCtrl::OnTimer(UINT id) {
+  if (id == kCaretTimerId) {
+    CRect client;
+    GetClientRect(&client);
+    CClientDC dc(this);
+    if (m_bCaretDrawn == 1) {
+      dc.DrawFocusRect(m_rcCaret);
+      m_bCaretDrawn = 0;
+    } else {
+      CRect r = client;
+      // Before the first load there is no active end to show.
+      if (m_view.m_bLoaded && m_view.LocateActiveEnd(r)) {
+        m_bCaretDrawn = 1;
+        m_rcCaret = MarkRect(client, r.left);
+        dc.DrawFocusRect(m_rcCaret);
+      }
+    }
+  }
+  Default();
+}
+
+void CTrelvoxCtrl::SetPlayingPosition(long lPosition) {
+  CClientDC dc(this);
+  if (m_bMarkerDrawn == 1) dc.DrawFocusRect(m_rcMarker);
+  if (lPosition == -1) {
+    m_bMarkerDrawn = 0;
+    return;
+  }
+  CRect client;
+  GetClientRect(&client);
+  CRect r = client;
+  if (m_view.m_bLoaded && m_view.LocateFrame(r, int(lPosition))) {
+    m_bMarkerDrawn = 1;
+    m_rcMarker = MarkRect(client, r.left);
+    dc.DrawFocusRect(m_rcMarker);
+  } else {
+    m_bMarkerDrawn = 0;
+  }
+}
 
 }  // namespace trelvox
