@@ -1,21 +1,140 @@
+// Frames to columns and back: zoom, scroll range, the selection's ends and its rectangle.
+//
+// All coordinates are signed 32-bit. Where the arithmetic can leave that range (a scroll
+// position anywhere the host likes times a zoom of up to 2^30), it wraps as 32-bit two's
+// complement does, computed on unsigned values so that the wrap is defined.
+#include <algorithm>
+#include <cmath>
+
 #include "document/waveview.h"
-#include "platform/notimpl.h"
 
 namespace trelvox {
 
-void CWaveView::ZoomIn() { NotImplemented(); }
-void CWaveView::ZoomOut() { NotImplemented(); }
-void CWaveView::SetZoom(float) { NotImplemented(); }
-void CWaveView::GetScrollRanges(long*, long*, const CRect&) { NotImplemented(); }
-void CWaveView::SetActiveEndAt(int) {}
-void CWaveView::SetFixedEndAt(int) {}
-void CWaveView::CollapseSelection() {}
-bool CWaveView::LocateFrame(CRect&, int) { return false; }
-bool CWaveView::LocateActiveEnd(CRect&) { return false; }
-void CWaveView::GrabEdge(int) {}
-CRect CWaveView::DragEdgeTo(int, const CRect&) { return kNoneRect; }
-CRect CWaveView::GetSelectionRect(const CRect&) { return kNoneRect; }
-void CWaveView::GetSelectionRange(long*, long*) { NotImplemented(); }
+namespace {
+
+// The largest zoom: ZoomOut doubles it below the ceiling, which a load sets to a power of
+// two of 32 bits, so the doubled value always stays representable.
+constexpr int32_t kMaxZoom = 1 << 30;
+
+int32_t Add32(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+int32_t Sub32(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+int32_t Mul32(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
+
+// The zoom to divide by, or 0 while the view has none: before the first load the record
+// holds no zoom and no length, and the geometry answers as for an empty file.
+int32_t Divisor(const CWaveView& v) { return v.m_bLoaded && v.m_nZoom >= 1 ? v.m_nZoom : 0; }
+
+// The frame position under client x: (S + x) × Z, clamped to 0..F.
+int32_t FrameAt(const CWaveView& v, int x) {
+  const int32_t z = Divisor(v);
+  if (z == 0) return 0;
+  int32_t frame = Mul32(Add32(v.m_nScroll, x), z);
+  if (double(frame) > double(v.m_nDataBytes) * 0.25)
+    frame = v.m_nDataBytes / 4;
+  else if (frame < 0)
+    frame = 0;
+  return frame;
+}
+
+// GetSelectionRect from the column step on; the ends are both set.
+CRect SelectionColumns(const CWaveView& v, const CRect& client) {
+  const int32_t z = Divisor(v);
+  if (z == 0) return kNoneRect;
+  const int32_t ca = v.m_nActiveEnd / z;
+  const int32_t cf = v.m_nFixedEnd / z;
+  if (ca == cf) return kNoneRect;
+  const int32_t lo = std::min(ca, cf);
+  const int32_t hi = std::max(ca, cf);
+  const int32_t right = Sub32(hi, v.m_nScroll);
+  if (right < 0) return kNoneRect;
+  return CRect(Sub32(lo, v.m_nScroll), client.top, std::min(right, client.right), client.bottom);
+}
+
+}  // namespace
+
+void CWaveView::ZoomIn() {
+  if (!m_bLoaded || m_nZoom == 1) return;
+  m_nZoom = int32_t(double(m_nZoom) * 0.5);
+}
+
+void CWaveView::ZoomOut() {
+  if (!m_bLoaded || m_nZoom >= m_nZoomCeiling) return;
+  m_nZoom = int32_t(std::min<int64_t>(int64_t(m_nZoom) * 2, kMaxZoom));
+}
+
+void CWaveView::SetZoom(float ratio) {
+  if (!m_bLoaded) return;
+  // Every division by the zoom needs at least one frame per column; NaN and anything below
+  // 1 give 1, and anything from 2^30 up (infinity included) gives 2^30.
+  if (!(ratio >= 1.0f))
+    m_nZoom = 1;
+  else if (ratio >= float(kMaxZoom))
+    m_nZoom = kMaxZoom;
+  else
+    m_nZoom = int32_t(ratio);
+}
+
+void CWaveView::GetScrollRanges(long* low, long* high, const CRect& client) {
+  *low = 0;
+  const int32_t z = Divisor(*this);
+  int32_t h = 0;
+  if (z != 0) {
+    const int32_t frames = int32_t(double(m_nDataBytes) * 0.25);
+    h = Sub32(Add32(frames / z, client.left), client.right);
+  }
+  *high = h < 0 ? 0 : h;
+}
+
+void CWaveView::SetActiveEndAt(int x) { m_nActiveEnd = FrameAt(*this, x); }
+
+void CWaveView::SetFixedEndAt(int x) { m_nFixedEnd = FrameAt(*this, x); }
+
+void CWaveView::CollapseSelection() { m_nFixedEnd = m_nActiveEnd; }
+
+bool CWaveView::LocateFrame(CRect& r, int frame) {
+  const int32_t z = Divisor(*this);
+  if (z == 0 || frame < 0) return false;
+  const int32_t c = frame / z;
+  const int32_t end = Sub32(Add32(m_nScroll, Sub32(r.right, r.left)), 1);
+  if (c > m_nScroll && c < end) {
+    r.left = Sub32(c, m_nScroll);
+    return true;
+  }
+  return false;
+}
+
+bool CWaveView::LocateActiveEnd(CRect& r) { return LocateFrame(r, m_nActiveEnd); }
+
+void CWaveView::GrabEdge(int nearLeft) {
+  const int32_t z = Divisor(*this);
+  if (z == 0) return;
+  const int32_t ca = m_nActiveEnd / z;
+  const int32_t cf = m_nFixedEnd / z;
+  if (ca == cf) return;
+  // The fixed end is the left edge when the active end lies right of it.
+  const bool fixedIsLeft = ca > cf;
+  m_nGrabbedEdge = (nearLeft != 0) == fixedIsLeft ? 0 : 1;
+}
+
+CRect CWaveView::DragEdgeTo(int x, const CRect& client) {
+  if (m_nFixedEnd == -1) return kNoneRect;
+  if (m_nGrabbedEdge == 0)
+    SetFixedEndAt(x);
+  else if (m_nGrabbedEdge == 1)
+    SetActiveEndAt(x);
+  return SelectionColumns(*this, client);
+}
+
+CRect CWaveView::GetSelectionRect(const CRect& client) {
+  if (m_nActiveEnd == m_nFixedEnd || m_nFixedEnd == -1) return kNoneRect;
+  return SelectionColumns(*this, client);
+}
+
+void CWaveView::GetSelectionRange(long* low, long* high) {
+  *low = Mul32(std::min(m_nActiveEnd, m_nFixedEnd), 2);
+  *high = Mul32(std::max(m_nActiveEnd, m_nFixedEnd), 2);
+}
+
 void CWaveView::SetSelectionRect(int left, int top, int right, int bottom) {
   m_rcSelection = CRect(left, top, right, bottom);
 }
