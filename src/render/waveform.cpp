@@ -1,14 +1,328 @@
+// The waveform area: background, time scale, two channel lanes with their reference lines,
+// the divider and the min/max envelope of each channel.
+//
+// Below 128 frames per column the fine pass reads the visible frames from the wave file on
+// every paint. From 128 up the coarse pass reduces the peak file (one record per 128 frames)
+// to a cache of envelope points once per zoom, and every paint draws the visible columns from
+// the cache.
+//
+// Lane geometry comes from the area's bottom coordinate (not its height), with ScaleHeight SH:
+// lane height h = (bottom - SH) / 2 - 1, lane 1 from row SH, the divider at SH + h + 1, lane 2
+// from SH + h + 2. A sample's row in a lane is top + trunc(u / f) with u the sample plus 32767
+// as an unsigned 16-bit value and f = 65535 / h in single precision.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
 #include "document/waveview.h"
+#include "platform/color.h"
+#include "platform/file.h"
+#include "platform/gdi.h"
 
 namespace trelvox {
 
-void CWaveView::Draw(CDC*, const CRect&) {}
-void CWaveView::DrawBackground(CDC*, const CRect&) {}
-void CWaveView::DrawCoarse(CDC*, const CRect&) {}
-void CWaveView::DrawFine(CDC*, const CRect&) {}
-void CWaveView::DrawUnsupported(CDC*, const CRect&) {}
-void CWaveView::DrawReferenceLines(CDC*, const CRect&, float) {}
-void CWaveView::DrawTimeScale(CDC*, CRect, float) {}
+namespace {
+
+// Zooms from this one up draw from the peak file.
+constexpr int32_t kCoarseZoom = 128;
+// The peak file is read in blocks of this size, the wave file in blocks of the other.
+constexpr UINT kPeakBlockBytes = 128000;
+constexpr UINT kWaveBlockBytes = 64000;
+// The sample data start here in the wave file.
+constexpr int64_t kDataOffset = 40;
+
+int32_t Wrap32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
+
+// Truncates toward zero; values outside the 32-bit range (and NaN) saturate instead of being
+// undefined. Within the range this is the plain conversion.
+int32_t TruncToInt(double v) {
+  if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+  if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+  if (v != v) return 0;
+  return int32_t(v);
+}
+
+struct CLanes {
+  int32_t width = 0;          // W
+  int32_t surfaceHeight = 0;  // Hs
+  int32_t scaleHeight = 0;    // SH
+  int32_t laneHeight = 0;     // h
+  float factor = 0.0f;        // f
+  int32_t top1 = 0, top2 = 0, divider = 0, centre1 = 0, centre2 = 0;
+  CRect lane1, lane2;
+};
+
+CLanes LanesFor(const CRect& area, int32_t scaleHeight) {
+  CLanes g;
+  g.width = Wrap32(int64_t(area.right) - area.left);
+  g.surfaceHeight = Wrap32(int64_t(area.bottom) - area.top);
+  g.scaleHeight = scaleHeight;
+  const int64_t h = (int64_t(area.bottom) - scaleHeight) / 2 - 1;
+  g.laneHeight = Wrap32(h);
+  // A lane height of 0 gives an infinite factor: every row falls on the lane's top.
+  g.factor = float(65535.0 / double(g.laneHeight));
+  g.top1 = scaleHeight;
+  g.divider = Wrap32(int64_t(scaleHeight) + g.laneHeight + 1);
+  g.top2 = Wrap32(int64_t(scaleHeight) + g.laneHeight + 2);
+  g.centre1 = Wrap32(int64_t(g.top1) + g.laneHeight / 2);
+  g.centre2 = Wrap32(int64_t(g.top2) + g.laneHeight / 2);
+  g.lane1 = CRect(0, g.top1, g.width, Wrap32(int64_t(g.top1) + g.laneHeight));
+  g.lane2 = CRect(0, g.top2, g.width, Wrap32(int64_t(g.top2) + g.laneHeight));
+  return g;
+}
+
+// The row of a sample in a lane whose top row is `top`. -32768 maps as -32767, to the top
+// row, like the other most negative samples (plain 16-bit arithmetic would wrap it to the
+// bottom, among the largest positive ones).
+inline int32_t RowOf(int16_t sample, int32_t top, double factor) {
+  if (sample == std::numeric_limits<int16_t>::min()) sample = -32767;
+  const uint16_t u = uint16_t(sample + 0x7FFF);
+  return int32_t(uint32_t(top) + uint32_t(int32_t(double(u) / factor)));
+}
+
+inline int16_t Sample16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
+
+// The column extremes of both channels, gathered frame by frame (or record by record).
+struct CColumnExtremes {
+  CEnvelopePoint max1, min1, max2, min2;
+
+  // Takes one frame into the column; n is the number taken before it. Of equal rows the
+  // first stays.
+  void Take(int64_t n, int32_t x, int32_t y1, int32_t y2) {
+    if (n <= 0) {
+      max1 = min1 = {x, y1};
+      max2 = min2 = {x, y2};
+      return;
+    }
+    if (y1 < min1.y) min1 = {x, y1};
+    if (y1 > max1.y) max1 = {x, y1};
+    if (y2 < min2.y) min2 = {x, y2};
+    if (y2 > max2.y) max2 = {x, y2};
+  }
+};
+
+// Selects a solid one-pixel pen for the scope, and the previous pen back at its end, also
+// when a file error leaves the pass.
+class CPenScope {
+ public:
+  CPenScope(CDC* dc, OLE_COLOR color) : m_dc(dc), m_pen(PS_SOLID, 0, TranslateColor(color)) {
+    m_old = m_dc->SelectObject(&m_pen);
+  }
+  ~CPenScope() { m_dc->SelectObject(m_old); }
+  CPenScope(const CPenScope&) = delete;
+  CPenScope& operator=(const CPenScope&) = delete;
+
+ private:
+  CDC* m_dc;
+  CPen m_pen;
+  CPen* m_old = nullptr;
+};
+
+void DrawDivider(CDC* dc, const CLanes& g, OLE_COLOR color) {
+  CPenScope pen(dc, color);
+  dc->MoveTo(0, g.divider);
+  dc->LineTo(g.width, g.divider);
+}
+
+// One channel's polyline from the cache: from the lane centre to each visible column's lower
+// point and then its upper point. Columns left of the file's start (a negative scroll
+// position) have no points and are passed over.
+void DrawCachedEnvelope(CDC* dc, const CPointList& points, int64_t count, int32_t scroll,
+                        int32_t width, int32_t centre) {
+  dc->MoveTo(0, centre);
+  count = std::min<int64_t>(count, int64_t(points.size()));
+  for (int64_t c = std::max<int64_t>(0, -int64_t(scroll)); c < width; ++c) {
+    const int64_t i = 2 * (int64_t(scroll) + c);
+    if (i + 1 >= count) break;
+    dc->LineTo(int32_t(c), points[size_t(i)].y);
+    dc->LineTo(int32_t(c), points[size_t(i + 1)].y);
+  }
+}
+
+// Reads the whole peak file into the point cache at the view's zoom: z / 128 records make a
+// column, the records of a last incomplete column are dropped. When the file cannot be read
+// the cache is left empty (with the cache zoom set), so the next coarse paint tries again.
+void RefillCache(CWaveView& v, const CLanes& g) {
+  v.m_points1.clear();
+  v.m_points2.clear();
+  v.m_nPointCount = 0;
+  v.m_nCacheZoom = v.m_nZoom;
+
+  const int32_t perColumn = v.m_nZoom / kCoarseZoom;
+  const double f = g.factor;
+  try {
+    CFile file(v.m_strPeakPath, CFile::modeRead | CFile::typeBinary);
+    std::vector<uint8_t> block(kPeakBlockBytes);
+    CColumnExtremes e;
+    int32_t n = 0;
+    float column = 0.0f;
+    int32_t count = 0;
+    for (;;) {
+      const UINT got = file.Read(block.data(), kPeakBlockBytes);
+      if (got == 0) break;
+      const uint8_t* rec = block.data();
+      // A trailing partial record (a file cut short) is not a record.
+      const uint8_t* end = rec + (got & ~3u);
+      for (; rec != end; rec += 4) {
+        const int32_t x = int32_t(column);
+        e.Take(n, x, RowOf(Sample16(rec), g.top1, f), RowOf(Sample16(rec + 2), g.top2, f));
+        if (++n == perColumn) {
+          v.m_points1.push_back(e.max1);
+          v.m_points1.push_back(e.min1);
+          v.m_points2.push_back(e.max2);
+          v.m_points2.push_back(e.min2);
+          count += 2;
+          n = 0;
+          column += 1.0f;
+        }
+      }
+    }
+    file.Close();
+    v.m_nPointCount = count;
+  } catch (...) {
+    v.m_points1.clear();
+    v.m_points2.clear();
+    v.m_nPointCount = 0;
+    throw;
+  }
+}
+
+}  // namespace
+
+void CWaveView::Draw(CDC* dc, const CRect& area) {
+  if (!m_bLoaded) {
+    DrawBackground(dc, area);
+    return;
+  }
+  if (BitsPerSample() == 16 && Channels() != 1) {
+    DrawCoarse(dc, area);
+    return;
+  }
+  DrawUnsupported(dc, area);
+}
+
+void CWaveView::DrawBackground(CDC* dc, const CRect& area) {
+  const CLanes g = LanesFor(area, Props().m_nScaleHeight);
+  dc->FillSolidRect(CRect(0, 0, g.width, g.surfaceHeight), TranslateColor(BackColor()));
+}
+
+// 8-bit files, 16-bit mono files and other sample sizes are not drawn: the area shows the
+// background only, a clean empty view.
+void CWaveView::DrawUnsupported(CDC* dc, const CRect& area) { DrawBackground(dc, area); }
+
+void CWaveView::DrawCoarse(CDC* dc, const CRect& area) {
+  const int32_t z = m_nZoom;
+  if (z < kCoarseZoom) {
+    DrawFine(dc, area);
+    return;
+  }
+  const CViewProperties& props = Props();
+  const CLanes g = LanesFor(area, props.m_nScaleHeight);
+  dc->FillSolidRect(CRect(0, 0, g.width, g.surfaceHeight), TranslateColor(BackColor()));
+
+  if (m_nCacheZoom != z || m_nPointCount == 0) RefillCache(*this, g);
+  // The bound is the number of points (two per column), not the number of columns.
+  if (m_nScroll > m_nPointCount) m_nScroll = m_nPointCount;
+
+  DrawTimeScale(dc, CRect(0, 0, g.width, g.scaleHeight), g.factor);
+  DrawReferenceLines(dc, g.lane1, g.factor);
+  DrawReferenceLines(dc, g.lane2, g.factor);
+  DrawDivider(dc, g, props.m_clrDivider);
+
+  CPenScope pen(dc, props.m_clrWaveform);
+  DrawCachedEnvelope(dc, m_points1, m_nPointCount, m_nScroll, g.width, g.centre1);
+  DrawCachedEnvelope(dc, m_points2, m_nPointCount, m_nScroll, g.width, g.centre2);
+}
+
+void CWaveView::DrawFine(CDC* dc, const CRect& area) {
+  const CViewProperties& props = Props();
+  const CLanes g = LanesFor(area, props.m_nScaleHeight);
+  dc->FillSolidRect(CRect(0, 0, g.width, g.surfaceHeight), TranslateColor(BackColor()));
+
+  // The cache is left for the next coarse pass to refill; its zoom stays as it was.
+  m_points1.clear();
+  m_points2.clear();
+  m_nPointCount = 0;
+
+  DrawReferenceLines(dc, g.lane1, g.factor);
+  DrawReferenceLines(dc, g.lane2, g.factor);
+  DrawTimeScale(dc, CRect(0, 0, g.width, g.scaleHeight), g.factor);
+  DrawDivider(dc, g, props.m_clrDivider);
+
+  CPenScope pen(dc, props.m_clrWaveform);
+  CFile file(m_strWavePath, CFile::modeRead | CFile::typeBinary);
+  const int32_t z = m_nZoom;
+  const float width = float(g.width);
+
+  // The first visible frame. Columns left of the file's start (a negative scroll position)
+  // stay empty: the file's first frame then lands on column -scroll.
+  int64_t first = int64_t(m_nScroll) * int64_t(z);
+  float column = 0.0f;
+  if (first < 0) {
+    if (z > 0) column = float(-int64_t(m_nScroll));
+    first = 0;
+  }
+  file.Seek(kDataOffset + 4 * first, CFile::begin);
+
+  std::vector<uint8_t> block(kWaveBlockBytes);
+  if (z <= 0) {
+    // No column ever completes: nothing is drawn, and the file is read to its end.
+    while (column < width && file.Read(block.data(), kWaveBlockBytes) > 0) {
+    }
+    file.Close();
+    return;
+  }
+
+  const double f = g.factor;
+  CPoint p1(0, g.centre1), p2(0, g.centre2);
+  CColumnExtremes e;
+  int32_t n = 0;
+  bool done = false;
+  while (!done && column < width) {
+    const UINT got = file.Read(block.data(), kWaveBlockBytes);
+    if (got == 0) break;
+    const uint8_t* frame = block.data();
+    const uint8_t* end = frame + (got & ~3u);
+    for (; frame != end; frame += 4) {
+      const int32_t x = int32_t(column);
+      e.Take(n, x, RowOf(Sample16(frame), g.top1, f), RowOf(Sample16(frame + 2), g.top2, f));
+      if (++n != z) continue;
+      dc->MoveTo(p1);
+      dc->LineTo(e.max1.x, e.max1.y);
+      dc->LineTo(e.min1.x, e.min1.y);
+      dc->MoveTo(p2);
+      dc->LineTo(e.max2.x, e.max2.y);
+      dc->LineTo(e.min2.x, e.min2.y);
+      p1 = CPoint(e.min1.x, e.min1.y);
+      p2 = CPoint(e.min2.x, e.min2.y);
+      column += 1.0f;
+      // A column at x = W, just right of the surface, is still drawn when its frames are in
+      // the block already read.
+      if (column > width) {
+        done = true;
+        break;
+      }
+      n = 0;
+    }
+  }
+  file.Close();
+}
+
+void CWaveView::DrawReferenceLines(CDC* dc, const CRect& lane, float factor) {
+  // 30 % of full scale above and below the lane centre: 0.3 x 32768 = 9830.4.
+  const float c = float(std::trunc(double(lane.top) + 32768.0 / double(factor)));
+  const float q = 9830.400390625f / factor;
+  const int32_t up = TruncToInt(c - q);
+  const int32_t down = TruncToInt(c + q);
+  CPenScope pen(dc, Props().m_clrDB);
+  dc->MoveTo(lane.left, up);
+  dc->LineTo(lane.right, up);
+  dc->MoveTo(lane.left, down);
+  dc->LineTo(lane.right, down);
+}
+
 void CWaveView::DrawSelectedWave(CDC*, const CRect&) {}
 
 }  // namespace trelvox
