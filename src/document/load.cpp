@@ -1,12 +1,150 @@
+// Loading a wave file: header and length, the peak file build or its reuse, the zoom ceiling.
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "document/peakwriter.h"
+#include "document/wavefile.h"
 #include "document/waveview.h"
+#include "platform/dispatch.h"
 #include "platform/file.h"
-#include "platform/notimpl.h"
+#include "platform/system.h"
 
 namespace trelvox {
 
-int CWaveView::Load(const std::string&) { NotImplemented(); }
-void CWaveView::BuildPeaks() { NotImplemented(); }
-int CWaveView::ZoomCeiling(CFile&) { NotImplemented(); }
-int CWaveView::ReusePeaks() { NotImplemented(); }
+namespace {
+
+constexpr uint64_t kHeaderBytes = 40;
+
+[[noreturn]] void Refuse(const std::string& path, const std::string& reason) {
+  throw COleDispatchException(E_FAIL, path + ": " + reason);
+}
+
+// trunc(S / T x 100) with T single precision and the quotient and product in double. No sample
+// data leave nothing to read: 100 at once.
+int32_t Progress(int64_t sum, float total) {
+  if (!(total > 0)) return 100;
+  return int32_t(std::trunc(double(sum) / double(total) * 100.0));
+}
+
+}  // namespace
+
+CWaveFileInfo ReadWaveFileInfo(const std::string& path) {
+  CWaveFileInfo info;
+  CFile file(path, CFile::modeRead | CFile::typeBinary);
+  UINT got = file.Read(info.header, UINT(kHeaderBytes));
+  info.fileLength = file.GetLength();
+  file.Close();
+  if (got < kHeaderBytes || info.fileLength < kHeaderBytes)
+    Refuse(path, "not a wave file: shorter than its 40-byte header");
+  uint64_t data = info.fileLength - kHeaderBytes;
+  if (data > uint64_t(INT32_MAX))
+    Refuse(path, "too long: " + std::to_string(data) +
+                     " bytes of sample data do not fit a signed 32-bit length (at most 2147483647)");
+  info.dataBytes = int32_t(data);
+  return info;
+}
+
+int CWaveView::Load(const std::string& path) {
+  CWaveFileInfo info = ReadWaveFileInfo(path);
+
+  // The work happens on a copy, so that a load that fails leaves this record as it was.
+  CWaveView next(*this);
+  next.m_strWavePath = path;
+  std::memcpy(next.m_header, info.header, sizeof info.header);
+  next.m_nDataBytes = info.dataBytes;
+  next.m_bLoaded = 1;
+  next.m_nScroll = 0;
+  next.m_nPointCount = 0;
+  next.m_nActiveEnd = 0;
+  if (!next.ReusePeaks()) next.BuildPeaks();
+  *this = next;
+
+  FireMessage("File Loaded");
+  return 1;
+}
+
+void CWaveView::BuildPeaks() {
+  FireMessage("Building Peaks");
+  CFile wave(m_strWavePath, CFile::modeRead | CFile::typeBinary);
+  FireProgressIndicator(0);
+
+  // Which file, as it is now: reuse takes the peak file only for this file unchanged.
+  std::string sourcePath;
+  uint64_t sourceLength = 0;
+  time_t sourceTime = 0;
+  CFileFind find;
+  CTime time;
+  if (find.FindFile(m_strWavePath) && find.GetLastWriteTime(time)) {
+    sourcePath = m_strWavePath;
+    sourceLength = find.GetLength();
+    sourceTime = time.GetTime();
+  }
+
+  const float total = float(int64_t(wave.GetLength()) - int64_t(kHeaderBytes));
+  std::string peakPath = NewPeakFilePath();
+  OutputDebugString(peakPath);
+
+  CPeakFileWriter writer;
+  int32_t ceiling = 0;
+  try {
+    writer.Create(kPeakGroupFrames, peakPath);
+    wave.Seek(int64_t(kHeaderBytes), CFile::begin);
+    std::unique_ptr<uint8_t[]> block(new uint8_t[kWaveBlockBytes]);
+    int64_t sum = 0;
+    for (;;) {
+      UINT n = wave.Read(block.get(), kWaveBlockBytes);
+      sum += n;
+      FireProgressIndicator(Progress(sum, total));
+      if (n == 0) break;
+      // A short read is the end of the file; its partial frame is completed with zero bytes.
+      size_t frames = (size_t(n) + 3) / 4;
+      std::memset(block.get() + n, 0, frames * 4 - n);
+      writer.PutFrames(block.get(), frames);
+    }
+    writer.Finish();
+    ceiling = ZoomCeiling(writer.File());
+    writer.Close();
+  } catch (...) {
+    writer.Remove();
+    throw;
+  }
+
+  std::string previous = std::move(m_strPeakPath);
+  bool ownedPrevious = m_bOwnsPeakFile;
+  m_strPeakPath = std::move(peakPath);
+  m_bOwnsPeakFile = true;
+  m_strPeakSourcePath = std::move(sourcePath);
+  m_nPeakSourceLength = sourceLength;
+  m_nPeakSourceTime = sourceTime;
+  m_nZoomCeiling = m_nZoom = ceiling;
+  // The peak file built before is of no further use; one this record did not build stays.
+  if (ownedPrevious && !previous.empty() && previous != m_strPeakPath) DeleteFile(previous);
+}
+
+int CWaveView::ZoomCeiling(CFile& peakFile) { return ZoomCeilingForLength(peakFile.GetLength()); }
+
+int CWaveView::ReusePeaks() {
+  CFileFind peak, wave;
+  if (!peak.FindFile(m_strPeakPath)) return 0;
+  if (!wave.FindFile(m_strWavePath)) return 0;
+  CTime peakTime, waveTime;
+  if (!peak.GetLastWriteTime(peakTime) || !wave.GetLastWriteTime(waveTime)) return 0;
+  // The peak file must have been built from this very file, unchanged since, and still hold
+  // what that build wrote.
+  if (m_strPeakSourcePath.empty() || m_strPeakSourcePath != m_strWavePath ||
+      wave.GetLength() != m_nPeakSourceLength || waveTime.GetTime() != m_nPeakSourceTime)
+    return 0;
+  if (m_nPeakSourceLength < kHeaderBytes ||
+      peak.GetLength() != PeakFileLength(m_nPeakSourceLength - kHeaderBytes))
+    return 0;
+  if (!(waveTime < peakTime)) return 0;
+
+  CFile file(m_strPeakPath, CFile::modeRead | CFile::typeBinary);
+  int32_t c = ZoomCeiling(file);
+  file.Close();
+  m_nZoomCeiling = m_nZoom = m_nCacheZoom = c;
+  return 1;
+}
 
 }  // namespace trelvox

@@ -1,0 +1,378 @@
+// Loading a wave file through the control: header and length, the peak build with its events,
+// reuse, and refusals that leave the loaded file as it was.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <regex>
+#include <sstream>
+
+#include "apps/trelvox/wavegen.h"
+#include "control/trelvoxctrl.h"
+#include "document/peakwriter.h"
+#include "document/wavefile.h"
+#include "platform/file.h"
+#include "platform/system.h"
+#include "support/support.h"
+
+namespace trelvox {
+
+namespace {
+
+// Frame i of the sample data holds the 32-bit little-endian value 0x80000000 | i.
+uint32_t FrameValue(uint64_t i) { return 0x80000000u | uint32_t(i); }
+
+std::string Le32(uint32_t v) {
+  std::string s(4, '\0');
+  for (int k = 0; k < 4; ++k) s[k] = char(uint8_t(v >> (8 * k)));
+  return s;
+}
+
+// A 40-byte header (the canonical one without its data-size field) and the given sample data.
+std::string Header40(uint32_t rate = 44100, uint16_t channels = 2, uint16_t bits = 16) {
+  std::vector<uint8_t> h = WaveHeader(0, channels, bits, rate);
+  return std::string(h.begin(), h.begin() + 40);
+}
+
+std::string PatternData(size_t frames) {
+  std::string d;
+  d.reserve(frames * 4);
+  for (size_t i = 0; i < frames; ++i) d += Le32(FrameValue(i));
+  return d;
+}
+
+void WriteWave(const std::string& path, const std::string& data, const std::string& header = Header40()) {
+  WriteFileBytes(path, header + data);
+}
+
+void SetMtime(const std::string& path, time_t t) {
+  struct timespec ts[2] = {{t, 0}, {t, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), ts, 0), 0) << path;
+}
+
+time_t Mtime(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mtime : 0;
+}
+
+std::vector<std::string> Names(const std::vector<CRecordedEvent>& events) {
+  std::vector<std::string> r;
+  for (const auto& e : events)
+    r.push_back(e.name == "Message" ? e.text : std::to_string(e.value));
+  return r;
+}
+
+// Everything a load may change, in one comparable text.
+std::string Describe(const CWaveView& v) {
+  std::ostringstream s;
+  s << "wave=" << v.m_strWavePath << " peak=" << v.m_strPeakPath << " ceiling=" << v.m_nZoomCeiling
+    << " bytes=" << v.m_nDataBytes << " zoom=" << v.m_nZoom << " cache=" << v.m_nCacheZoom
+    << " loaded=" << v.m_bLoaded << " scroll=" << v.m_nScroll << " points=" << v.m_nPointCount
+    << " active=" << v.m_nActiveEnd << " fixed=" << v.m_nFixedEnd << " source=" << v.m_strPeakSourcePath
+    << "," << v.m_nPeakSourceLength << "," << v.m_nPeakSourceTime << " owns=" << v.m_bOwnsPeakFile
+    << " header=" << std::string(reinterpret_cast<const char*>(v.m_header), sizeof v.m_header);
+  return s.str();
+}
+
+HRESULT Load(CControlHarness& h, const std::string& path, std::string* error = nullptr) {
+  return h.Call("LoadWaveFile", {CVariant::String(path)}, nullptr, error);
+}
+
+}  // namespace
+
+TEST(Load, BuildsThePeakFileWithItsEventsInOrder) {
+  CTempDir dir;  // made before TMPDIR moves, so not inside it
+  CScopedTmpdir tmp;
+  std::string wave = dir.File("a.wav");
+  WriteWave(wave, PatternData(256000));  // 1,024,040 bytes: two full blocks
+  std::vector<std::string> debug;
+  SetDebugListener([&](const std::string& t) { debug.push_back(t); });
+  CControlHarness h;
+  ASSERT_EQ(Load(h, wave), S_OK);
+  SetDebugListener({});
+
+  EXPECT_EQ(Names(h.events), (std::vector<std::string>{"Building Peaks", "0", "50", "100", "100", "File Loaded"}));
+  const CWaveView& v = h.Ctrl().View();
+  EXPECT_EQ(v.m_strWavePath, wave);
+  EXPECT_EQ(v.m_nDataBytes, 1024000);
+  EXPECT_EQ(v.m_bLoaded, 1);
+  ASSERT_EQ(debug, std::vector<std::string>{v.m_strPeakPath});
+  EXPECT_TRUE(std::regex_match(v.m_strPeakPath, std::regex(std::regex_replace(tmp.Dir().Path(), std::regex("[.]"), "\\.") + "/[0-9A-F]{32}\\.wpk")))
+      << v.m_strPeakPath;
+  struct stat st;
+  ASSERT_EQ(stat(v.m_strPeakPath.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // 2,000 groups, each record its group's last frame; 8,000 bytes give the ceiling 512.
+  std::string peaks = ReadFileBytes(v.m_strPeakPath);
+  ASSERT_EQ(peaks.size(), 8000u);
+  for (size_t k = 0; k < 2000; ++k) ASSERT_EQ(peaks.substr(4 * k, 4), Le32(FrameValue(128 * k + 127))) << k;
+  EXPECT_EQ(v.m_nZoomCeiling, 512);
+  CVariant zoom;
+  ASSERT_EQ(h.Call("GetCurrentZoomScale", {}, &zoom), S_OK);
+  EXPECT_EQ(zoom.lVal, 512);
+}
+
+TEST(Load, SmallAndOddLengths) {
+  CTempDir dir;  // made before TMPDIR moves, so not inside it
+  CScopedTmpdir tmp;
+  // A second block of 127 frames and 2 bytes: the partial frame completes group 1,000 with
+  // zero bytes, though the block buffer held frame 127,999 of the first block there.
+  std::string tail = PatternData(127) + std::string("\x34\x12", 2);
+  struct Case {
+    const char* name;
+    std::string data;
+    std::vector<std::string> progress;
+    size_t records;
+    std::string lastRecord;
+  } cases[] = {
+      {"empty", "", {"0", "100"}, 0, ""},
+      {"1000 frames", PatternData(1000), {"0", "100", "100"}, 7, Le32(FrameValue(895))},
+      {"128 frames", PatternData(128), {"0", "100", "100"}, 1, Le32(FrameValue(127))},
+      {"partial frame", PatternData(128000) + tail, {"0", "99", "100", "100"}, 1001, std::string("\x34\x12\0\0", 4)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string wave = dir.File(std::string(c.name) + ".wav");
+    WriteWave(wave, c.data);
+    CControlHarness h;
+    ASSERT_EQ(Load(h, wave), S_OK);
+    std::vector<std::string> expected{"Building Peaks"};
+    expected.insert(expected.end(), c.progress.begin(), c.progress.end());
+    expected.push_back("File Loaded");
+    EXPECT_EQ(Names(h.events), expected);
+    const CWaveView& v = h.Ctrl().View();
+    EXPECT_EQ(v.m_nDataBytes, int32_t(c.data.size()));
+    std::string peaks = ReadFileBytes(v.m_strPeakPath);
+    ASSERT_EQ(peaks.size(), 4 * c.records);
+    if (c.records) {
+      EXPECT_EQ(peaks.substr(peaks.size() - 4), c.lastRecord);
+    }
+    EXPECT_EQ(v.m_nZoom, ZoomCeilingForLength(peaks.size()));
+  }
+}
+
+TEST(Load, TakesTheHeaderAndLengthAsTheyAreAndKeepsTheFixedEnd) {
+  CTempDir dir;  // made before TMPDIR moves, so not inside it
+  CScopedTmpdir tmp;
+  // A canonical 44-byte header of a mono 8-bit file: its data-size field is the first frame.
+  std::string wave = dir.File("mono8.wav");
+  std::vector<Frame> frames(300, Frame{1, 2});
+  WriteFrames(wave, frames, 1, 8);
+  std::string bytes = ReadFileBytes(wave);
+  CControlHarness h;
+  ASSERT_EQ(Load(h, wave), S_OK);
+  CWaveView& v = h.Ctrl().View();
+  EXPECT_EQ(v.m_nDataBytes, int32_t(bytes.size()) - 40);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(v.m_header), 40), bytes.substr(0, 40));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(v.m_header) + 40, 4), std::string(4, '\0'));
+  EXPECT_EQ(v.Channels(), 1);
+  EXPECT_EQ(v.BitsPerSample(), 8);
+  EXPECT_EQ(ReadFileBytes(v.m_strPeakPath).substr(0, 4), bytes.substr(40 + 127 * 4, 4));
+
+  v.m_nFixedEnd = 100;
+  v.m_nActiveEnd = 50;
+  v.m_nScroll = 7;
+  v.m_nPointCount = 9;
+  v.m_nZoom = 4096;
+  ASSERT_EQ(Load(h, wave), S_OK);
+  EXPECT_EQ(v.m_nFixedEnd, 100);
+  EXPECT_EQ(v.m_nActiveEnd, 0);
+  EXPECT_EQ(v.m_nScroll, 0);
+  EXPECT_EQ(v.m_nPointCount, 0);
+  EXPECT_EQ(v.m_nZoom, 128);
+}
+
+TEST(Load, LengthInSecondsIgnoresTheHeaderRate) {
+  CTempDir dir;  // made before TMPDIR moves, so not inside it
+  CScopedTmpdir tmp;
+  std::string wave = dir.File("ten.wav");
+  WriteWave(wave, std::string(1764000, '\0'), Header40(8000));  // 1,764,040 bytes
+  CControlHarness h;
+  ASSERT_EQ(Load(h, wave), S_OK);
+  CVariant r;
+  ASSERT_EQ(h.Call("GetFileLengthInSeconds", {}, &r), S_OK);
+  EXPECT_EQ(r.fltVal, 10.0f);
+  // The function the info command uses gives what the control gives.
+  for (int32_t bytes : {0, 4, 1764000, 1764004, 123456789, 2147483647}) {
+    h.Ctrl().View().m_nDataBytes = bytes;
+    ASSERT_EQ(h.Call("GetFileLengthInSeconds", {}, &r), S_OK);
+    EXPECT_EQ(r.fltVal, FileLengthInSeconds(bytes)) << bytes;
+  }
+}
+
+class Reuse : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wave = dir.File("a.wav");
+    WriteWave(wave, PatternData(1000));
+    SetMtime(wave, time(nullptr) - 100);
+    ASSERT_EQ(Load(h, wave), S_OK);
+    first = h.Ctrl().View().m_strPeakPath;
+    h.events.clear();
+  }
+  // Loads path; true when it built a new peak file (and so fired "Building Peaks").
+  bool Built(const std::string& path) {
+    h.events.clear();
+    EXPECT_EQ(Load(h, path), S_OK);
+    EXPECT_FALSE(h.events.empty());
+    EXPECT_EQ(h.events.back().text, "File Loaded");
+    return h.events.size() > 1;
+  }
+  CTempDir dir;  // made before TMPDIR moves, so not inside it
+  CScopedTmpdir tmp;
+  CControlHarness h;
+  std::string wave, first;
+};
+
+TEST_F(Reuse, ReloadingTheSameUnchangedFileTakesItsPeakFile) {
+  CWaveView& v = h.Ctrl().View();
+  v.m_nZoom = 1024;
+  v.m_nCacheZoom = 0;
+  EXPECT_FALSE(Built(wave));
+  EXPECT_EQ(Names(h.events), std::vector<std::string>{"File Loaded"});
+  EXPECT_EQ(v.m_strPeakPath, first);
+  EXPECT_EQ(v.m_nZoom, 128);
+  EXPECT_EQ(v.m_nZoomCeiling, 128);
+  EXPECT_EQ(v.m_nCacheZoom, 128);
+}
+
+TEST_F(Reuse, NoReuseForAChangedFileAnotherFileOrAMissingPeakFile) {
+  CWaveView& v = h.Ctrl().View();
+  // Rewritten with the same length and still older than the peak file.
+  std::string changed = PatternData(1000);
+  changed.replace(4 * 895, 4, Le32(7));
+  WriteWave(wave, changed);
+  SetMtime(wave, time(nullptr) - 50);
+  EXPECT_TRUE(Built(wave));
+  std::string second = v.m_strPeakPath;
+  EXPECT_NE(second, first);
+  EXPECT_EQ(ReadFileBytes(second).substr(24, 4), Le32(7));
+
+  // Another file, older than the peak file, with the very same bytes.
+  std::string other = dir.File("b.wav");
+  WriteFileBytes(other, ReadFileBytes(wave));
+  SetMtime(other, time(nullptr) - 100);
+  EXPECT_TRUE(Built(other));
+  std::string third = v.m_strPeakPath;
+  EXPECT_NE(third, second);
+
+  // The peak file deleted: built again under a new name.
+  ASSERT_TRUE(DeleteFile(third));
+  EXPECT_TRUE(Built(other));
+  EXPECT_NE(v.m_strPeakPath, third);
+
+  // The file's time equal to the peak file's (not strictly older): built again.
+  SetMtime(v.m_strPeakPath, Mtime(other));
+  EXPECT_TRUE(Built(other));
+  // Each build removed the peak file built before it.
+  EXPECT_EQ(tmp.List(), std::vector<std::string>{v.m_strPeakPath.substr(tmp.Dir().Path().size() + 1)});
+}
+
+TEST(Load, RemovesOnlyThePeakFilesItBuilt) {
+  CTempDir dir;  // made before TMPDIR moves, so not inside it
+  CScopedTmpdir tmp;
+  std::string a = dir.File("a.wav"), b = dir.File("b.wav");
+  WriteWave(a, PatternData(300));
+  WriteWave(b, PatternData(600));
+  std::string foreign = tmp.Dir().File("0123456789ABCDEF0123456789ABCDEF.wpk");
+  WriteFileBytes(foreign, "someone else's");
+  std::string peak;
+  {
+    CControlHarness h;
+    CWaveView& v = h.Ctrl().View();
+    // A peak path the record did not build is never removed.
+    v.m_strPeakPath = foreign;
+    v.m_bOwnsPeakFile = false;
+    ASSERT_EQ(Load(h, a), S_OK);
+    std::string pa = v.m_strPeakPath;
+    ASSERT_EQ(Load(h, b), S_OK);
+    peak = v.m_strPeakPath;
+    EXPECT_FALSE(CFileFind().FindFile(pa));
+    EXPECT_TRUE(CFileFind().FindFile(peak));
+  }
+  // The control removed its last one when it went.
+  EXPECT_FALSE(CFileFind().FindFile(peak));
+  EXPECT_EQ(ReadFileBytes(foreign), "someone else's");
+}
+
+// Every refusal fails the call with a message naming the file and the reason, fires no "File
+// Loaded", leaves no partial peak file, and keeps the loaded file exactly as it was.
+TEST(Load, RefusalsKeepThePreviousFile) {
+  CTempDir dir;  // made before TMPDIR moves, so not inside it
+  CScopedTmpdir tmp;
+  std::string good = dir.File("good.wav");
+  WriteWave(good, PatternData(256000));
+  signal(SIGXFSZ, SIG_IGN);
+
+  struct Case {
+    const char* name;
+    std::string path;
+    std::function<void()> arrange, undo;
+    std::string named;  // the file the message names
+    std::string reason;
+    bool needsNonRoot = false;
+  };
+  std::string missing = dir.File("none.wav"), locked = dir.File("locked.wav");
+  std::string shortFile = dir.File("short.wav"), huge = dir.File("huge.wav");
+  std::string nodir = dir.File("no-such-dir");
+  auto fileSizeLimit = [](rlim_t n) {
+    struct rlimit r = {n, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &r);
+  };
+  std::vector<Case> cases = {
+      {"missing", missing, {}, {}, missing, "No such file or directory"},
+      {"directory", dir.Path(), {}, {}, dir.Path(), "Is a directory"},
+      {"no permission", locked, [&] { WriteWave(locked, "abcd"); chmod(locked.c_str(), 0); }, {},
+       locked, "Permission denied", true},
+      {"short", shortFile, [&] { WriteFileBytes(shortFile, std::string(39, 'x')); }, {}, shortFile,
+       "not a wave file: shorter than its 40-byte header"},
+      {"too long", huge,
+       [&] {
+         WriteFileBytes(huge, "");
+         ASSERT_EQ(truncate(huge.c_str(), 40 + 2147483648LL), 0);  // sparse
+       },
+       {}, huge, "do not fit a signed 32-bit length (at most 2147483647)"},
+      {"peak file cannot be created", good, [&] { setenv("TMPDIR", nodir.c_str(), 1); },
+       [&] { setenv("TMPDIR", tmp.Dir().Path().c_str(), 1); }, nodir + "/", "No such file or directory"},
+      {"peak file cannot be written", good, [&] { fileSizeLimit(4096); },
+       [&] { fileSizeLimit(RLIM_INFINITY); }, tmp.Dir().Path() + "/", "File too large"},
+  };
+
+  CControlHarness h;
+  std::string before = dir.File("before.wav");
+  WriteWave(before, PatternData(1000));
+  ASSERT_EQ(Load(h, before), S_OK);
+  CWaveView& v = h.Ctrl().View();
+  v.m_nZoom = 256;
+  v.m_nScroll = 3;
+  v.m_nActiveEnd = 20;
+  v.m_nFixedEnd = 10;
+  v.m_nPointCount = 4;
+  const std::string state = Describe(v);
+  const std::vector<std::string> files = tmp.List();
+  ASSERT_EQ(files.size(), 1u);
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsNonRoot && geteuid() == 0) continue;  // root reads any file
+    if (c.arrange) c.arrange();
+    h.events.clear();
+    std::string error;
+    HRESULT hr = Load(h, c.path, &error);
+    if (c.undo) c.undo();
+    EXPECT_EQ(hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(error.rfind(c.named, 0), 0u) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    for (const auto& e : h.events) EXPECT_NE(e.text, "File Loaded");
+    EXPECT_EQ(Describe(v), state);
+    EXPECT_EQ(tmp.List(), files);
+  }
+}
+
+}  // namespace trelvox
