@@ -1,0 +1,111 @@
+// Loading from the trelvox command: the scriptable host's view of a load, info and peaks.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+
+#include "document/peakwriter.h"
+#include "support/support.h"
+
+namespace trelvox {
+
+namespace {
+
+std::string Binary() {
+  const char* dir = std::getenv("TRELVOX_BINARY_DIR");
+  return dir ? std::string(dir) + "/apps/trelvox/trelvox" : "";
+}
+
+// Runs a shell command; returns its standard output, *status its exit status.
+std::string Shell(const std::string& command, int* status) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  int s = pclose(p);
+  *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+  return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> r;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) r.push_back(l);
+  return r;
+}
+
+class Commands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bin = Binary();
+    if (bin.empty()) GTEST_SKIP() << "TRELVOX_BINARY_DIR is not set (run through CTest)";
+    ASSERT_TRUE(CFileFind().FindFile(bin)) << bin;
+    wave = dir.File("a.wav");
+    int status = -1;
+    Shell(bin + " gen " + wave + " --seconds 10", &status);
+    ASSERT_EQ(status, 0);
+  }
+  std::string bin, wave;
+  CTempDir dir;
+  CScopedTmpdir tmp;
+};
+
+}  // namespace
+
+TEST_F(Commands, HostShowsTheEventsOfALoadInOrderAndThePeakPath) {
+  std::string script = dir.File("load.host");
+  WriteFileBytes(script, "create\ndebug on\ncall LoadWaveFile " + wave +
+                             "\ncall GetCurrentZoomScale\ncall GetFileLengthInSeconds\n");
+  int status = -1;
+  std::vector<std::string> out = Lines(Shell(bin + " host " + script, &status));
+  EXPECT_EQ(status, 0);
+  // 10 s: 1,764,044 bytes, so 1,764,004 of sample data in four blocks; 3,445 records
+  // (13,780 bytes) give the ceiling 1,024.
+  const std::string peak = tmp.Dir().Path() + "/[0-9A-F]{32}\\.wpk";
+  const std::vector<std::string> expected = {
+      "event Message \"Building Peaks\"", "event ProgressIndicator 0", "debug " + peak,
+      "event ProgressIndicator 29",       "event ProgressIndicator 58", "event ProgressIndicator 87",
+      "event ProgressIndicator 100",      "event ProgressIndicator 100", "event Message \"File Loaded\"",
+      "GetCurrentZoomScale=1024",         "GetFileLengthInSeconds=10.0000229"};
+  ASSERT_EQ(out.size(), expected.size()) << ::testing::PrintToString(out);
+  for (size_t i = 0; i < out.size(); ++i) EXPECT_TRUE(std::regex_match(out[i], std::regex(expected[i]))) << out[i];
+  // The control went with the host, and its peak file with it.
+  EXPECT_TRUE(tmp.List().empty());
+}
+
+TEST_F(Commands, InfoPrintsWhatTheControlReads) {
+  int status = -1;
+  std::string out = Shell(bin + " info " + wave, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out,
+            "channels=2\nbits=16\ndata_bytes=1764004\nframes=441001\nseconds=10.0000229\n"
+            "zoom_ceiling=1024\n");
+  Shell(bin + " info " + dir.File("none.wav") + " 2>&1", &status);
+  EXPECT_EQ(status, 1);
+}
+
+TEST_F(Commands, PeaksCopiesThePeakFileItBuilt) {
+  int status = -1;
+  std::string copy = dir.File("copy.wpk"), events = dir.File("events.txt");
+  std::string out = Shell(bin + " peaks " + wave + " -o " + copy + " 2>" + events, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(std::regex_match(out, std::regex(tmp.Dir().Path() + "/[0-9A-F]{32}\\.wpk\n"))) << out;
+  EXPECT_TRUE(tmp.List().empty());  // removed with the control
+  // 441,001 frames: 3,445 groups.
+  EXPECT_EQ(ReadFileBytes(copy).size(), PeakFileLength(1764004));
+  EXPECT_EQ(ReadFileBytes(copy).size(), 3445u * 4);
+  std::vector<std::string> lines = Lines(ReadFileBytes(events));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "event Message \"Building Peaks\"");
+  EXPECT_EQ(lines.back(), "event Message \"File Loaded\"");
+
+  std::string error = Shell(bin + " peaks " + dir.File("none.wav") + " 2>&1", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(error.find("none.wav: cannot open: No such file or directory"), std::string::npos) << error;
+}
+
+}  // namespace trelvox
