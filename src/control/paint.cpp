@@ -1,7 +1,56 @@
+// The paint pass: the whole control is composed in an off-screen surface and copied to the
+// window in one block.
+#include <algorithm>
+#include <cstdint>
+
 #include "control/trelvoxctrl.h"
+#include "platform/color.h"
+#include "platform/file.h"
+#include "platform/gdi.h"
+#include "render/offscreen.h"
 
 namespace trelvox {
 
-void CTrelvoxCtrl::OnDraw(CDC*, const CRect&, const CRect&) {}
+void CTrelvoxCtrl::OnDraw(CDC* dc, const CRect& bounds, const CRect&) {
+  const int32_t tracker = m_props.m_nTrackerHeight;
+  // The waveform area leaves the tracker strip's rows out at the top...
+  const CRect area(bounds.left,
+                   int32_t(std::clamp<int64_t>(int64_t(bounds.top) + tracker, INT32_MIN, INT32_MAX)),
+                   bounds.right, bounds.bottom);
+  const int64_t width = int64_t(bounds.right) - bounds.left;
+  const int64_t height = int64_t(bounds.bottom) - bounds.top;
+  try {
+    COffscreenDC surface(dc, area, 0);
+    // The renderer may refill the point cache and clamp the scroll position of our record;
+    // the surface's copy is taken after, with the cache just drawn from.
+    m_view.Draw(&surface, area);
+    surface.SetView(m_view);
+    surface.SetFillColor(m_props.m_clrSelectBkPen);
+    // The rectangle painted last (by the previous paint or a drag) and the current one are
+    // both painted as selected.
+    if (m_rcLastSelection.left != -1) surface.DrawSelection(m_rcLastSelection);
+    m_rcLastSelection = m_view.GetSelectionRect(area);
+    surface.DrawSelection(m_rcLastSelection);
+
+    // ...so the surface is that many rows shorter than the control, and the block copy below
+    // reaches only the rows above them. The rows it does not reach would keep whatever the
+    // window showed before: give them the background colour. This fill is not part of the
+    // waveform, which still reaches the window only through the one block copy.
+    if (tracker > 0 && width > 0 && height > 0) {
+      const int64_t top = std::max<int64_t>(0, height - tracker);
+      dc->FillSolidRect(CRect(0, int32_t(top), int32_t(std::min<int64_t>(width, INT32_MAX)),
+                              int32_t(std::min<int64_t>(height, INT32_MAX))),
+                        TranslateColor(m_view.BackColor()));
+    }
+    dc->BitBlt(0, 0, int32_t(std::clamp<int64_t>(width, 0, INT32_MAX)),
+               int32_t(std::clamp<int64_t>(height, 0, INT32_MAX)), &surface, 0, 0, SRCCOPY);
+    // The copy has painted over the caret and the playing-position marker.
+    m_bCaretDrawn = 0;
+    m_bMarkerDrawn = 0;
+  } catch (const CFileException&) {
+    // A wave or peak file that cannot be read: the surface is gone, nothing reaches the
+    // window and nothing is reported; the next paint tries again.
+  }
+}
 
 }  // namespace trelvox

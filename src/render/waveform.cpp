@@ -323,6 +323,4 @@ void CWaveView::DrawReferenceLines(CDC* dc, const CRect& lane, float factor) {
   dc->LineTo(lane.right, down);
 }
 
-void CWaveView::DrawSelectedWave(CDC*, const CRect&) {}
-
 }  // namespace trelvox
