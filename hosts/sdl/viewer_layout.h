@@ -1,0 +1,42 @@
+// The viewer's arithmetic, apart from any window: the status line's text, the scroll bar's
+// thumb and the scroll position that keeps the view's centre through a zoom.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace trelvox {
+
+// Frames a second of the files the control reads.
+constexpr int kViewerFrameRate = 44100;
+
+// What the status line tells of the loaded file. The selection is as GetCurSelectionRange
+// reports it: twice the frame positions, the low end -2 while there is no selection.
+struct CStatusInfo {
+  std::string fileName;  // empty: nothing loaded
+  double lengthSeconds = 0;
+  long zoom = 0;         // frames per column
+  long rangeLow = -2;
+  long rangeHigh = -2;
+  long playingFrame = -1;  // -1: not playing
+};
+
+std::string FormatStatus(const CStatusInfo& info);
+
+// The horizontal scroll bar: a track of trackWidth pixels, positions low..high, a page of
+// page columns.
+struct CScrollThumb {
+  int x = 0;
+  int width = 0;
+};
+CScrollThumb ScrollThumb(int trackWidth, long low, long high, long pos, long page);
+// The position that puts the thumb's left edge at x (clamped to low..high).
+long ScrollPositionForThumb(int trackWidth, long low, long high, long page, int thumbX);
+
+long ClampScroll(long pos, long low, long high);
+
+// The scroll position that keeps the frame at the middle of a window width columns wide in
+// place when the zoom goes from oldZoom to newZoom frames per column (not yet clamped).
+long ScrollForZoom(long pos, int width, long oldZoom, long newZoom);
+
+}  // namespace trelvox
