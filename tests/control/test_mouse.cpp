@@ -1,0 +1,199 @@
+// Mouse selection: presses, drags, edge grabs, the hover test, the pointer mark and traces.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "apps/trelvox/wavegen.h"
+#include "control/trelvoxctrl.h"
+#include "hosts/headless/headless_site.h"
+#include "platform/system.h"
+#include "support/support.h"
+
+namespace trelvox {
+
+namespace {
+
+// 100,000 frames of a tone (100,001 with the header's data size read as a frame): the zoom
+// ceiling is 128 and 781 columns fill a 600-column view.
+class Mouse : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<Frame> frames(100000);
+    for (size_t i = 0; i < frames.size(); ++i) {
+      int16_t s = int16_t(20000 * std::sin(double(i) * 0.05));
+      frames[i] = {s, int16_t(-s)};
+    }
+    path = tmp.Dir().File("tone.wav");
+    WriteFrames(path, frames);
+    ASSERT_EQ(h.Call("LoadWaveFile", {CVariant::String(path)}), S_OK);
+    ASSERT_EQ(c().m_view.m_nZoom, 128);
+    h.Site().Paint();
+  }
+  CTrelvoxCtrl& c() { return h.Ctrl(); }
+  void Drag(int x0, int x1, int y = 100) {
+    h.Site().Mouse(WM_LBUTTONDOWN, x0, y);
+    h.Site().Mouse(WM_MOUSEMOVE, x1, y);
+    h.Site().Mouse(WM_LBUTTONUP, x1, y);
+  }
+  std::pair<long, long> Range() {
+    long lo = 0, hi = 0;
+    c().GetCurSelectionRange(&lo, &hi);
+    return {lo, hi};
+  }
+  CScopedTmpdir tmp;
+  CControlHarness h;
+  std::string path;
+};
+
+}  // namespace
+
+TEST_F(Mouse, PressAndDragLeftMakesASelection) {
+  h.Site().Mouse(WM_LBUTTONDOWN, 100, 100);
+  EXPECT_TRUE(h.Site().HasCapture());
+  EXPECT_EQ(c().m_bButtonDown, 1);
+  EXPECT_EQ(c().m_bCaretDrawn, 1);
+  EXPECT_EQ(c().m_rcCaret, CRect(100, 34, 102, 200));
+  EXPECT_EQ(h.Site().Timers().count(1971), 1u);
+  h.Site().Mouse(WM_MOUSEMOVE, 40, 100);
+  EXPECT_EQ(c().m_view.m_nFixedEnd, 12800);
+  EXPECT_EQ(c().m_view.m_nActiveEnd, 5120);
+  EXPECT_EQ(c().m_rcLastSelection, CRect(40, 35, 100, 200));
+  h.Site().Mouse(WM_LBUTTONUP, 40, 100);
+  EXPECT_FALSE(h.Site().HasCapture());
+  EXPECT_EQ(Range(), (std::pair<long, long>{10240, 25600}));
+  // The selection background is on the window, from row 35 + 28 down, between the columns.
+  COLORREF sel = h.Site().Pixels().GetPixel(70, 64);
+  EXPECT_EQ(sel, 0xFFFFFFu);
+  EXPECT_NE(h.Site().Pixels().GetPixel(70, 62), 0xFFFFFFu);
+  EXPECT_NE(h.Site().Pixels().GetPixel(101, 64), 0xFFFFFFu);
+}
+
+TEST_F(Mouse, AClickWithoutAMoveSelectsNothingButSetsBothEnds) {
+  h.Site().Mouse(WM_LBUTTONDOWN, 50, 100);
+  h.Site().Mouse(WM_LBUTTONUP, 50, 100);
+  EXPECT_EQ(Range(), (std::pair<long, long>{12800, 12800}));
+  EXPECT_EQ(c().m_rcLastSelection, kNoneRect);
+  EXPECT_EQ(c().m_view.GetSelectionRect(CRect(0, 0, 600, 200)), kNoneRect);
+}
+
+TEST_F(Mouse, ADragPastTheEndStopsAtTheFrameCount) {
+  c().ScrollToPosition(300);  // columns 300..899 of 781
+  Drag(100, 590);
+  EXPECT_EQ(Range().second, 2 * 100001);
+}
+
+TEST_F(Mouse, HoverNearAnEdgeOfTheLastDrawnSelection) {
+  c().m_rcLastSelection = CRect(100, 35, 200, 200);
+  struct Case {
+    int x;
+    int nearLeft, nearRight;
+  } cases[] = {{197, 0, 1}, {196, 0, 0}, {203, 0, 1}, {204, 0, 0}, {96, 0, 0},
+               {97, 1, 0},  {103, 1, 0}, {104, 0, 0}, {150, 0, 0}};
+  for (const auto& k : cases) {
+    h.Site().Mouse(WM_MOUSEMOVE, k.x, 100);
+    EXPECT_EQ(c().m_bNearLeft, k.nearLeft) << k.x;
+    EXPECT_EQ(c().m_bNearRight, k.nearRight) << k.x;
+    EXPECT_EQ(h.Site().CurrentCursor(), k.nearLeft || k.nearRight ? Cursor::SizeWE : Cursor::Arrow) << k.x;
+  }
+  // Within reach of both edges of a narrow selection: the right edge wins.
+  c().m_rcLastSelection = CRect(100, 35, 105, 200);
+  h.Site().Mouse(WM_MOUSEMOVE, 102, 100);
+  EXPECT_EQ(c().m_bNearRight, 1);
+  EXPECT_EQ(c().m_bNearLeft, 0);
+}
+
+TEST_F(Mouse, OutsideTheWindowAMoveChangesNothing) {
+  c().m_rcLastSelection = CRect(100, 35, 200, 200);
+  h.Site().Mouse(WM_MOUSEMOVE, 197, 100);
+  CBitmap before = h.Site().Pixels();
+  h.Site().Mouse(WM_MOUSEMOVE, 600, 100);
+  h.Site().Mouse(WM_MOUSEMOVE, 150, -1);
+  EXPECT_EQ(c().m_bNearRight, 1);
+  EXPECT_TRUE(h.Site().Pixels() == before);
+}
+
+TEST_F(Mouse, ThePointerMarkStaysInTheTrackerStripUntilThePaint) {
+  h.Site().Mouse(WM_MOUSEMOVE, 10, 100);
+  h.Site().Mouse(WM_MOUSEMOVE, 20, 100);
+  for (int x : {10, 11, 20, 21})
+    for (int y = 0; y < 4; ++y) EXPECT_EQ(h.Site().Pixels().GetPixel(x, y), 0xFFFFFFu) << x << "," << y;
+  EXPECT_NE(h.Site().Pixels().GetPixel(12, 0), 0xFFFFFFu);
+  EXPECT_NE(h.Site().Pixels().GetPixel(10, 4), 0xFFFFFFu);
+  h.Site().Paint();
+  EXPECT_NE(h.Site().Pixels().GetPixel(10, 0), 0xFFFFFFu);
+}
+
+TEST_F(Mouse, EdgeDragsMoveTheEndAtTheGrabbedEdge) {
+  struct Case {
+    int from, to;      // the selection dragged first
+    int grab, moveTo;  // then the edge grabbed and where it goes
+    int active, fixed; // frames afterwards
+  } cases[] = {
+      // Active end right of the fixed end; the left edge is the fixed end.
+      {100, 200, 100, 50, 200 * 128, 50 * 128},
+      {100, 200, 200, 300, 300 * 128, 100 * 128},
+      // Active end left of the fixed end; the left edge is the active end.
+      {200, 100, 100, 50, 50 * 128, 200 * 128},
+      {200, 100, 200, 300, 100 * 128, 300 * 128},
+  };
+  for (const auto& k : cases) {
+    Drag(k.from, k.to);
+    h.Site().Paint();
+    h.Site().Mouse(WM_MOUSEMOVE, k.grab, 100);  // hover: near an edge
+    ASSERT_TRUE(c().m_bNearLeft || c().m_bNearRight) << k.grab;
+    h.Site().Mouse(WM_LBUTTONDOWN, k.grab, 100);
+    EXPECT_EQ(c().m_bEdgeDrag, 1);
+    EXPECT_EQ(h.Site().CurrentCursor(), Cursor::SizeWE);
+    h.Site().Mouse(WM_MOUSEMOVE, k.moveTo, 100);
+    h.Site().Mouse(WM_LBUTTONUP, k.moveTo, 100);
+    EXPECT_EQ(c().m_view.m_nActiveEnd, k.active) << k.from << ">" << k.to << " grab " << k.grab;
+    EXPECT_EQ(c().m_view.m_nFixedEnd, k.fixed) << k.from << ">" << k.to << " grab " << k.grab;
+    EXPECT_EQ(c().m_bEdgeDrag, 0);
+    h.Site().Mouse(WM_MOUSEMOVE, 400, 100);  // away from the edges again
+  }
+}
+
+TEST_F(Mouse, TheFirstEdgeDragMoveInvertsWhatThePaintSelected) {
+  Drag(100, 200);
+  h.Site().Paint();
+  COLORREF selected = h.Site().Pixels().GetPixel(150, 40);
+  ASSERT_EQ(selected, 0xFFFFFFu);  // selected from row 32 by the paint
+  h.Site().Mouse(WM_MOUSEMOVE, 200, 100);
+  h.Site().Mouse(WM_LBUTTONDOWN, 200, 100);
+  h.Site().Mouse(WM_MOUSEMOVE, 250, 100);
+  // Inverted, not unselected: the old rectangle (from row 4, as the paint stored it) is
+  // inverted once where the new one (from row 35) does not cover it again.
+  EXPECT_EQ(h.Site().Pixels().GetPixel(150, 33), 0x000000u);
+  EXPECT_EQ(h.Site().Pixels().GetPixel(150, 20), 0x646464u ^ 0xFFFFFFu);
+  EXPECT_EQ(h.Site().Pixels().GetPixel(150, 40), 0xFFFFFFu);
+  // The columns the edge moved over are the background, inverted.
+  EXPECT_EQ(h.Site().Pixels().GetPixel(225, 40), 0xC0C0C0u ^ 0xFFFFFFu);
+}
+
+TEST_F(Mouse, TraceLinesGoToTheDebuggerChannel) {
+  std::vector<std::string> lines;
+  SetDebugListener([&](const std::string& t) { lines.push_back(t); });
+  h.Site().Mouse(WM_MOUSEMOVE, 12, 34);
+  h.Site().Mouse(WM_LBUTTONDOWN, 12, 34);
+  h.Site().Mouse(WM_LBUTTONUP, 13, 35);
+  SetDebugListener({});
+  EXPECT_EQ(lines, (std::vector<std::string>{"OnMouseMove Inx=12,y=34", "OnLButtonDown In 1x=12,y=34",
+                                             "OnLButtonDown In 2x=12,y=34", "OnLButtonUp Inx=13,y=35"}));
+}
+
+TEST(MouseBeforeLoad, OnlyTracesMarksCursorAndCapture) {
+  CControlHarness h;
+  h.Site().Paint();
+  h.Site().Mouse(WM_LBUTTONDOWN, 100, 100);
+  EXPECT_TRUE(h.Site().HasCapture());
+  h.Site().Mouse(WM_MOUSEMOVE, 300, 100);
+  h.Site().Mouse(WM_LBUTTONUP, 300, 100);
+  EXPECT_FALSE(h.Site().HasCapture());
+  EXPECT_EQ(h.Ctrl().m_view.m_nFixedEnd, -1);
+  EXPECT_EQ(h.Ctrl().m_view.m_nActiveEnd, 0);
+  EXPECT_EQ(h.Ctrl().m_bCaretDrawn, 0);
+  EXPECT_TRUE(h.Site().Timers().empty());
+  EXPECT_EQ(h.Site().Pixels().GetPixel(300, 0), 0xFFFFFFu);  // the pointer mark
+}
+
+}  // namespace trelvox
