@@ -109,7 +109,6 @@ void CPeakFileWriter::Remove() noexcept {
   } catch (...) {
     // The descriptor is released either way; the file goes below.
   }
-  m_bOpen = 0;
   if (!m_strPath.empty()) DeleteFile(m_strPath);
   m_strPath.clear();
 }

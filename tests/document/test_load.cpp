@@ -308,7 +308,7 @@ TEST(Load, RefusalsKeepThePreviousFile) {
   CScopedTmpdir tmp;
   std::string good = dir.File("good.wav");
   WriteWave(good, PatternData(256000));
-  signal(SIGXFSZ, SIG_IGN);
+  auto oldXfsz = signal(SIGXFSZ, SIG_IGN);  // a write past the size limit fails instead
 
   struct Case {
     const char* name;
@@ -373,6 +373,7 @@ TEST(Load, RefusalsKeepThePreviousFile) {
     EXPECT_EQ(Describe(v), state);
     EXPECT_EQ(tmp.List(), files);
   }
+  signal(SIGXFSZ, oldXfsz);
 }
 
 }  // namespace trelvox
