@@ -1,6 +1,7 @@
 #include "control/trelvoxctrl.h"
 
 #include "control/ids.h"
+#include "document/wavefile.h"
 #include "platform/system.h"
 
 namespace trelvox {
@@ -69,9 +70,7 @@ void CTrelvoxCtrl::LoadWaveFile(const std::string& sWave) { m_view.Load(sWave); 
 
 long CTrelvoxCtrl::GetCurrentZoomScale() { return m_view.m_nZoom; }
 
-float CTrelvoxCtrl::GetFileLengthInSeconds() {
-  return float(double(m_view.m_nDataBytes) * 0.25 * (1.0 / 44100));
-}
+float CTrelvoxCtrl::GetFileLengthInSeconds() { return FileLengthInSeconds(m_view.m_nDataBytes); }
 
 long CTrelvoxCtrl::GetCurFilePosition() { return 0; }
 
