@@ -1,9 +1,188 @@
+// trelvox render: a control on a headless site loads a wave file, takes the zoom, scroll,
+// drag and properties asked for, paints, and the window is written as a PNG.
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "apps/trelvox/commands.h"
+#include "control/trelvoxctrl.h"
+#include "hosts/headless/headless_site.h"
+#include "module/module.h"
+#include "platform/png.h"
+#include "platform/propexchange.h"
 
 namespace trelvox {
 
-int CmdRender(const Args&) { throw std::runtime_error("not implemented yet"); }
+namespace {
+
+constexpr const char* kUsage =
+    "usage: trelvox render WAV -o OUT.png [--size WxH] [--zoom Z] [--scroll S] [--drag X0:X1] "
+    "[--set NAME=VALUE]... [--props FILE]";
+// Larger windows are refused rather than allocated.
+constexpr long kMaxSide = 16384;
+
+long ParseLong(const std::string& s, long lo, long hi, const std::string& what) {
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(s.c_str(), &end, 0);
+  if (s.empty() || *end || errno || v < lo || v > hi) throw std::invalid_argument("bad " + what + ": " + s);
+  return long(v);
+}
+
+// Splits "AxB" (or "A:B") at the separator into two numbers.
+void ParsePair(const std::string& s, char sep, long lo, long hi, const std::string& what, long* a, long* b) {
+  const size_t at = s.find(sep);
+  if (at == std::string::npos) throw std::invalid_argument("bad " + what + ": " + s);
+  *a = ParseLong(s.substr(0, at), lo, hi, what);
+  *b = ParseLong(s.substr(at + 1), lo, hi, what);
+}
+
+struct CRenderOptions {
+  std::string wave;
+  std::string out;
+  long width = 1000;
+  long height = 300;
+  bool zoom = false;
+  float zoomRatio = 0;
+  bool scroll = false;
+  long scrollTo = 0;
+  bool drag = false;
+  long dragFrom = 0, dragTo = 0;
+  std::vector<std::pair<std::string, std::string>> sets;
+  std::string props;
+};
+
+CRenderOptions ParseOptions(const Args& args) {
+  CRenderOptions o;
+  auto value = [&](size_t& i) -> const std::string& {
+    if (i + 1 >= args.size()) throw std::invalid_argument(args[i] + " needs a value");
+    return args[++i];
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "-o") {
+      o.out = value(i);
+    } else if (a == "--size") {
+      ParsePair(value(i), 'x', 1, kMaxSide, "size (WxH, 1 to 16384 each)", &o.width, &o.height);
+    } else if (a == "--zoom") {
+      const std::string& s = value(i);
+      char* end = nullptr;
+      o.zoomRatio = std::strtof(s.c_str(), &end);
+      if (s.empty() || *end) throw std::invalid_argument("bad zoom: " + s);
+      o.zoom = true;
+    } else if (a == "--scroll") {
+      o.scrollTo = ParseLong(value(i), std::numeric_limits<int32_t>::min(),
+                             std::numeric_limits<int32_t>::max(), "scroll position");
+      o.scroll = true;
+    } else if (a == "--drag") {
+      ParsePair(value(i), ':', -32768, 32767, "drag (X0:X1)", &o.dragFrom, &o.dragTo);
+      o.drag = true;
+    } else if (a == "--set") {
+      const std::string& s = value(i);
+      const size_t eq = s.find('=');
+      if (eq == std::string::npos || eq == 0) throw std::invalid_argument("bad --set (NAME=VALUE): " + s);
+      o.sets.emplace_back(s.substr(0, eq), s.substr(eq + 1));
+    } else if (a == "--props") {
+      o.props = value(i);
+    } else if (!a.empty() && a[0] == '-') {
+      throw std::invalid_argument("unknown option " + a);
+    } else if (o.wave.empty()) {
+      o.wave = a;
+    } else {
+      throw std::invalid_argument("one wave file only");
+    }
+  }
+  if (o.wave.empty() || o.out.empty()) throw std::invalid_argument(kUsage);
+  return o;
+}
+
+void Check(HRESULT hr, const EXCEPINFO& ex, const std::string& what) {
+  if (hr == DISP_E_EXCEPTION) throw std::runtime_error(what + ": " + ex.description);
+  if (FAILED(hr)) throw std::runtime_error(what + " failed");
+}
+
+void CallMethod(COleControl& c, const char* name, std::vector<CVariant> args) {
+  std::vector<DISPID> ids;
+  if (FAILED(c.GetIDsOfNames({name}, &ids))) throw std::runtime_error(std::string("no method ") + name);
+  EXCEPINFO ex;
+  UINT argErr = 0;
+  Check(c.Invoke(ids[0], DISPATCH_METHOD, args, nullptr, &ex, &argErr), ex, name);
+}
+
+void PutProperty(COleControl& c, const std::string& name, const std::string& value) {
+  const DispMember* m = c.GetDispatchTable().FindName(name);
+  if (!m || m->kind != DispMember::Property) throw std::invalid_argument("no property " + name);
+  CVariant v;
+  switch (m->type) {
+    case VarKind::Color:
+      v = CVariant::Long(int32_t(uint32_t(ParseLong(value, 0, 0xFFFFFFFFL, "colour for " + name))));
+      break;
+    case VarKind::Long:
+      v = CVariant::Long(int32_t(ParseLong(value, std::numeric_limits<int32_t>::min(),
+                                           std::numeric_limits<int32_t>::max(), "number for " + name)));
+      break;
+    case VarKind::Font: {
+      CFontDesc f;
+      if (!ParseFont(value, &f))
+        throw std::invalid_argument("bad font for " + name + ": " + value +
+                                    " (FACE,SIZE[,bold][,italic][,underline][,strikethrough])");
+      v = CVariant::Font(f);
+      break;
+    }
+    default: throw std::invalid_argument("cannot set " + name);
+  }
+  std::vector<CVariant> args{v};
+  EXCEPINFO ex;
+  Check(c.Invoke(m->id, DISPATCH_PROPERTYPUT, args, nullptr, &ex, nullptr), ex, "setting " + name);
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) throw std::runtime_error("cannot read " + path);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+int CmdRender(const Args& args) {
+  const CRenderOptions o = ParseOptions(args);
+  // Read before anything is built, so that a bad bag fails fast.
+  const std::string bagText = o.props.empty() ? std::string() : ReadText(o.props);
+
+  CHeadlessSite site(int(o.width), int(o.height));
+  CTrelvoxCtrl* ctrl = CreateControlThroughFactory();
+  if (!ctrl) throw std::runtime_error("the class object cannot create the control");
+  site.Attach(ctrl);  // the site holds the reference: the control goes with it
+
+  if (o.props.empty()) {
+    ctrl->InitNew();
+  } else {
+    try {
+      ctrl->LoadFromBag(CPropertyBag::Parse(bagText));
+    } catch (const CPropStorageError& e) {
+      throw std::runtime_error(o.props + ": " + e.what());
+    }
+  }
+  for (const auto& [name, value] : o.sets) PutProperty(*ctrl, name, value);
+
+  CallMethod(*ctrl, "LoadWaveFile", {CVariant::String(o.wave)});
+  if (o.zoom) CallMethod(*ctrl, "ZoomInX", {CVariant::Float(o.zoomRatio)});
+  site.Paint();
+  if (o.scroll) CallMethod(*ctrl, "ScrollToPosition", {CVariant::Long(int32_t(o.scrollTo))});
+  if (o.drag) {
+    const int y = int(o.height / 2);
+    site.Mouse(WM_LBUTTONDOWN, int(o.dragFrom), y);
+    site.Mouse(WM_MOUSEMOVE, int(o.dragTo), y);
+    site.Mouse(WM_LBUTTONUP, int(o.dragTo), y);
+  }
+  site.Paint();
+  WritePng(o.out, site.Pixels());
+  return 0;
+}
 
 }  // namespace trelvox
