@@ -73,34 +73,62 @@ CLanes LanesFor(const CRect& area, int32_t scaleHeight) {
   return g;
 }
 
-// The row of a sample in a lane whose top row is `top`. -32768 maps as -32767, to the top
-// row, like the other most negative samples (plain 16-bit arithmetic would wrap it to the
-// bottom, among the largest positive ones).
-inline int32_t RowOf(int16_t sample, int32_t top, double factor) {
-  if (sample == std::numeric_limits<int16_t>::min()) sample = -32767;
-  const uint16_t u = uint16_t(sample + 0x7FFF);
-  return int32_t(uint32_t(top) + uint32_t(int32_t(double(u) / factor)));
-}
+// Rows of samples in a lane: top + trunc(u / f), u = sample + 32767 as an unsigned 16-bit
+// value. -32768 maps as -32767, to the top row, like the other most negative samples (plain
+// 16-bit arithmetic would wrap it to the bottom, among the largest positive ones).
+//
+// The offsets depend on u only, so for many samples they come from a table of all 65,536
+// values, made with the same division; a few samples are divided one by one.
+class CRowMap {
+ public:
+  CRowMap(float factor, int64_t samples) : m_factor(factor) {
+    if (samples < kTableAfter) return;
+    m_table.resize(65536);
+    for (uint32_t u = 0; u < 65536; ++u) m_table[u] = Divide(uint16_t(u));
+  }
+
+  int32_t Row(int16_t sample, int32_t top) const {
+    if (sample == std::numeric_limits<int16_t>::min()) sample = -32767;
+    const uint16_t u = uint16_t(sample + 0x7FFF);
+    const int32_t offset = m_table.empty() ? Divide(u) : m_table[u];
+    return int32_t(uint32_t(top) + uint32_t(offset));
+  }
+
+ private:
+  static constexpr int64_t kTableAfter = 65536;
+  int32_t Divide(uint16_t u) const { return int32_t(double(u) / m_factor); }
+
+  double m_factor;
+  std::vector<int32_t> m_table;
+};
 
 inline int16_t Sample16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
 
-// The column extremes of both channels, gathered frame by frame (or record by record).
+// The column extremes of both channels, gathered frame by frame (or record by record). All
+// frames of a column share its x, so only the rows are compared (without branches: the data
+// decide them, and audio decides them at random).
 struct CColumnExtremes {
-  CEnvelopePoint max1, min1, max2, min2;
+  int32_t x = 0;
+  int32_t lo1 = 0, hi1 = 0, lo2 = 0, hi2 = 0;  // smallest and largest row of each lane
 
-  // Takes one frame into the column; n is the number taken before it. Of equal rows the
-  // first stays.
-  void Take(int64_t n, int32_t x, int32_t y1, int32_t y2) {
+  // Takes one frame into the column; n is the number taken before it.
+  void Take(int64_t n, int32_t column, int32_t y1, int32_t y2) {
     if (n <= 0) {
-      max1 = min1 = {x, y1};
-      max2 = min2 = {x, y2};
+      x = column;
+      lo1 = hi1 = y1;
+      lo2 = hi2 = y2;
       return;
     }
-    if (y1 < min1.y) min1 = {x, y1};
-    if (y1 > max1.y) max1 = {x, y1};
-    if (y2 < min2.y) min2 = {x, y2};
-    if (y2 > max2.y) max2 = {x, y2};
+    lo1 = std::min(lo1, y1);
+    hi1 = std::max(hi1, y1);
+    lo2 = std::min(lo2, y2);
+    hi2 = std::max(hi2, y2);
   }
+  // Each column is drawn from its lower point (the larger row) to its upper point.
+  CEnvelopePoint Max1() const { return {x, hi1}; }
+  CEnvelopePoint Min1() const { return {x, lo1}; }
+  CEnvelopePoint Max2() const { return {x, hi2}; }
+  CEnvelopePoint Min2() const { return {x, lo2}; }
 };
 
 // Selects a solid one-pixel pen for the scope, and the previous pen back at its end, also
@@ -151,9 +179,9 @@ void RefillCache(CWaveView& v, const CLanes& g) {
   v.m_nCacheZoom = v.m_nZoom;
 
   const int32_t perColumn = v.m_nZoom / kCoarseZoom;
-  const double f = g.factor;
   try {
     CFile file(v.m_strPeakPath, CFile::modeRead | CFile::typeBinary);
+    const CRowMap rows(g.factor, int64_t(file.GetLength() / 2));
     std::vector<uint8_t> block(kPeakBlockBytes);
     CColumnExtremes e;
     int32_t n = 0;
@@ -167,12 +195,12 @@ void RefillCache(CWaveView& v, const CLanes& g) {
       const uint8_t* end = rec + (got & ~3u);
       for (; rec != end; rec += 4) {
         const int32_t x = int32_t(column);
-        e.Take(n, x, RowOf(Sample16(rec), g.top1, f), RowOf(Sample16(rec + 2), g.top2, f));
+        e.Take(n, x, rows.Row(Sample16(rec), g.top1), rows.Row(Sample16(rec + 2), g.top2));
         if (++n == perColumn) {
-          v.m_points1.push_back(e.max1);
-          v.m_points1.push_back(e.min1);
-          v.m_points2.push_back(e.max2);
-          v.m_points2.push_back(e.min2);
+          v.m_points1.push_back(e.Max1());
+          v.m_points1.push_back(e.Min1());
+          v.m_points2.push_back(e.Max2());
+          v.m_points2.push_back(e.Min2());
           count += 2;
           n = 0;
           column += 1.0f;
@@ -275,7 +303,8 @@ void CWaveView::DrawFine(CDC* dc, const CRect& area) {
     return;
   }
 
-  const double f = g.factor;
+  // The visible frames and the column at x = W.
+  const CRowMap rows(g.factor, 2 * (int64_t(g.width) + 1) * z);
   CPoint p1(0, g.centre1), p2(0, g.centre2);
   CColumnExtremes e;
   int32_t n = 0;
@@ -287,16 +316,16 @@ void CWaveView::DrawFine(CDC* dc, const CRect& area) {
     const uint8_t* end = frame + (got & ~3u);
     for (; frame != end; frame += 4) {
       const int32_t x = int32_t(column);
-      e.Take(n, x, RowOf(Sample16(frame), g.top1, f), RowOf(Sample16(frame + 2), g.top2, f));
+      e.Take(n, x, rows.Row(Sample16(frame), g.top1), rows.Row(Sample16(frame + 2), g.top2));
       if (++n != z) continue;
       dc->MoveTo(p1);
-      dc->LineTo(e.max1.x, e.max1.y);
-      dc->LineTo(e.min1.x, e.min1.y);
+      dc->LineTo(e.x, e.hi1);
+      dc->LineTo(e.x, e.lo1);
       dc->MoveTo(p2);
-      dc->LineTo(e.max2.x, e.max2.y);
-      dc->LineTo(e.min2.x, e.min2.y);
-      p1 = CPoint(e.min1.x, e.min1.y);
-      p2 = CPoint(e.min2.x, e.min2.y);
+      dc->LineTo(e.x, e.hi2);
+      dc->LineTo(e.x, e.lo2);
+      p1 = CPoint(e.x, e.lo1);
+      p2 = CPoint(e.x, e.lo2);
       column += 1.0f;
       // A column at x = W, just right of the surface, is still drawn when its frames are in
       // the block already read.
