@@ -46,6 +46,7 @@ class WaveformTest : public ::testing::Test {
     v.m_header[34] = 16;
     v.m_nZoom = zoom;
     v.m_nScroll = 0;
+    v.m_nPointCount = 0;  // as a load leaves it: the next coarse pass refills the cache
   }
 
   // Peak records, written by hand: left and right sample of each.
@@ -144,23 +145,26 @@ class EnvelopeRow : public WaveformTest, public ::testing::WithParamInterface<Ro
 
 TEST_P(EnvelopeRow, ConstantSampleLiesOnItsRow) {
   const RowCase& rc = GetParam();
-  Setup(CRect(0, 4, 600, rc.bottom), 128);
   const int h = (rc.bottom - 30) / 2 - 1;
-  WritePeaks(Constant(50, rc.sample, rc.sample));
-  Draw();
-  ASSERT_EQ(v.m_nPointCount, 100);
-  EXPECT_EQ(v.m_points1[20].y, rc.row1);
-  EXPECT_EQ(v.m_points2[20].y, rc.row1 + h + 2);
-  for (int x : {5, 30, 48}) {
-    EXPECT_EQ(RowsOf(x, 30, 30 + h + 1, kWave), std::vector<int>{rc.row1}) << "column " << x;
-    // Lane 2 reaches below the surface.
-    const int row2 = rc.row1 + h + 2;
-    EXPECT_EQ(RowsOf(x, 30 + h + 2, bmp.Height(), kWave),
-              row2 < bmp.Height() ? std::vector<int>{row2} : std::vector<int>{})
-        << "column " << x;
+  const int row2 = rc.row1 + h + 2;
+  // A short peak file has its rows divided one by one, a long one takes them from a table.
+  for (int records : {50, 40000}) {
+    Setup(CRect(0, 4, 600, rc.bottom), 128);
+    WritePeaks(Constant(records, rc.sample, rc.sample));
+    Draw();
+    ASSERT_EQ(v.m_nPointCount, 2 * records);
+    EXPECT_EQ(v.m_points1[20].y, rc.row1) << records;
+    EXPECT_EQ(v.m_points2[20].y, row2) << records;
+    for (int x : {5, 30, 48}) {
+      EXPECT_EQ(RowsOf(x, 30, 30 + h + 1, kWave), std::vector<int>{rc.row1}) << "column " << x;
+      // Lane 2 reaches below the surface.
+      EXPECT_EQ(RowsOf(x, 30 + h + 2, bmp.Height(), kWave),
+                row2 < bmp.Height() ? std::vector<int>{row2} : std::vector<int>{})
+          << "column " << x;
+    }
+    // Right of the last cached column nothing of the envelope is drawn.
+    if (records == 50) EXPECT_TRUE(RowsOf(50, 30, bmp.Height(), kWave).empty());
   }
-  // Right of the last cached column nothing of the envelope is drawn.
-  EXPECT_TRUE(RowsOf(50, 30, bmp.Height(), kWave).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
