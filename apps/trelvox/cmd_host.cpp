@@ -4,19 +4,34 @@
 
 #include "apps/trelvox/commands.h"
 #include "hosts/headless/host_script.h"
+#include "module/loader.h"
+#include "module/registry.h"
 
 namespace trelvox {
 
 int CmdHost(const Args& args) {
-  std::string script;
+  const char* usage = "usage: trelvox host [--registry FILE] [SCRIPT]";
+  std::string script, registry;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (!script.empty()) throw std::invalid_argument("usage: trelvox host [SCRIPT]");
+    if (args[i] == "--registry") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) throw std::invalid_argument(usage);
+      registry = args[++i];
+      continue;
+    }
+    if (!script.empty()) throw std::invalid_argument(usage);
     script = args[i];
   }
-  if (script.empty() || script == "-") return RunHostScript(std::cin, std::cout);
+  // create PROGID goes through the registry: the one given, else the usual location.
+  if (registry.empty()) registry = RegistryPath();
+  CClassLoader loader(registry);
+  CHostOptions options;
+  options.createByProgId = [&loader](const std::string& progid, std::string* error) {
+    return loader.CreateControl(progid, error);
+  };
+  if (script.empty() || script == "-") return RunHostScript(std::cin, std::cout, options);
   std::ifstream in(script);
   if (!in) throw std::runtime_error("cannot read " + script);
-  return RunHostScript(in, std::cout);
+  return RunHostScript(in, std::cout, options);
 }
 
 }  // namespace trelvox

@@ -1,9 +1,77 @@
-#include <stdexcept>
+// trelvox regsvr [-u] [--registry FILE] MODULE: loads an in-process server by path and calls
+// its registration export, as the system's registration tool does.
+//
+// Exit status: 0 when the export succeeded, 2 for a bad command line, 3 when the module cannot
+// be loaded, 4 when it lacks the export, 5 when the export failed.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "apps/trelvox/commands.h"
+#include "module/loader.h"
+#include "module/registry.h"
 
 namespace trelvox {
 
-int CmdRegsvr(const Args&) { throw std::runtime_error("not implemented yet"); }
+int CmdRegsvr(const Args& args) {
+  bool unregister = false;
+  std::string registry, module;
+  const char* usage = "usage: trelvox regsvr [-u] [--registry FILE] MODULE\n";
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "-u") {
+      unregister = true;
+    } else if (a == "--registry") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        std::fprintf(stderr, "trelvox regsvr: --registry needs a file\n%s", usage);
+        return 2;
+      }
+      registry = args[++i];
+    } else if (a.size() > 1 && a[0] == '-') {
+      std::fprintf(stderr, "trelvox regsvr: unknown option %s\n%s", a.c_str(), usage);
+      return 2;
+    } else if (!module.empty()) {
+      std::fprintf(stderr, "trelvox regsvr: one module at a time\n%s", usage);
+      return 2;
+    } else {
+      module = a;
+    }
+  }
+  if (module.empty()) {
+    std::fprintf(stderr, "%s", usage);
+    return 2;
+  }
+  // The exports take no argument: the registry file reaches them through the environment.
+  if (!registry.empty()) ::setenv(kRegistryVariable, registry.c_str(), 1);
+  std::string where;
+  try {
+    where = RegistryPath();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "trelvox regsvr: %s\n", e.what());
+    return 2;
+  }
+
+  std::string error;
+  std::unique_ptr<CInprocServer> server = CInprocServer::Load(module, &error);
+  if (!server) {
+    std::fprintf(stderr, "trelvox regsvr: %s\n", error.c_str());
+    return 3;
+  }
+  const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
+  if (!server->Export(entry)) {
+    std::fprintf(stderr, "trelvox regsvr: %s was loaded, but the entry point %s was not found\n",
+                 server->Path().c_str(), entry);
+    return 4;
+  }
+  HRESULT hr = unregister ? server->UnregisterServer() : server->RegisterServer();
+  if (FAILED(hr)) {
+    std::fprintf(stderr, "trelvox regsvr: %s in %s failed with %s (registry %s)\n", entry,
+                 server->Path().c_str(), DescribeResult(hr).c_str(), where.c_str());
+    return 5;
+  }
+  std::printf("%s in %s succeeded: %s (registry %s)\n", entry, server->Path().c_str(),
+              DescribeResult(hr).c_str(), where.c_str());
+  return 0;
+}
 
 }  // namespace trelvox

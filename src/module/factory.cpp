@@ -3,51 +3,60 @@
 #include "control/ids.h"
 #include "control/trelvoxctrl.h"
 #include "module/module.h"
+#include "module/proppage.h"
+#include "module/registration.h"
+#include "module/resources.h"
 
 namespace trelvox {
 
 namespace {
 
-class CControlFactory : public IClassFactory {
+class CTrelvoxCtrlFactory : public COleObjectFactory {
  public:
-  HRESULT QueryInterface(const IID& iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-      *object = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+  CTrelvoxCtrlFactory() : COleObjectFactory(CLSID_TrelvoxCtrl, kTrelvoxCtrlProgId) {}
+  std::vector<CRegEntry> RegistryEntries(const std::string& modulePath) const override {
+    const CTypeLib& lib = TrelvoxTypeLib();
+    CControlClassInfo info{GetClassID(), GetProgID(), LoadResourceString(IDS_TRELVOX),
+                           IDB_TRELVOX, false, kTrelvoxMiscStatus, lib.libid, lib.major, lib.minor};
+    return ControlClassEntries(info, modulePath);
   }
-  // A static object: its references only keep the module locked.
-  UINT AddRef() override { return 2; }
-  UINT Release() override { return 1; }
-  HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** object) override {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
+
+ protected:
+  IUnknown* OnCreateObject() override {
     CTrelvoxCtrl* ctrl = new (std::nothrow) CTrelvoxCtrl();
-    if (!ctrl) return E_OUTOFMEMORY;
-    HRESULT hr = ctrl->QueryInterface(iid, object);
-    ctrl->Release();
-    return hr;
-  }
-  HRESULT LockServer(BOOL lock) override {
-    if (lock)
-      AfxOleLockApp();
-    else
-      AfxOleUnlockApp();
-    return S_OK;
+    return ctrl ? static_cast<IDispatch*>(ctrl) : nullptr;
   }
 };
 
-CControlFactory& ControlFactory() {
-  static CControlFactory factory;
-  return factory;
-}
+class CTrelvoxPropPageFactory : public COleObjectFactory {
+ public:
+  CTrelvoxPropPageFactory() : COleObjectFactory(CLSID_TrelvoxPropPage, kTrelvoxPropPageProgId) {}
+  std::vector<CRegEntry> RegistryEntries(const std::string& modulePath) const override {
+    return PropPageClassEntries(GetClassID(), GetProgID(), LoadResourceString(IDS_TRELVOX_PPG), modulePath);
+  }
+
+ protected:
+  IUnknown* OnCreateObject() override {
+    CTrelvoxPropPage* page = new (std::nothrow) CTrelvoxPropPage();
+    return page ? static_cast<IPropertyPage*>(page) : nullptr;
+  }
+};
+
+// Constructed at module load in this order (one translation unit), destroyed at unload in the
+// reverse one.
+CTrelvoxApp theApp;
+CTrelvoxCtrlFactory theCtrlFactory;
+CTrelvoxPropPageFactory thePropPageFactory;
+
+struct CModuleStartup {
+  CModuleStartup() { theApp.InitInstance(); }
+  ~CModuleStartup() { theApp.ExitInstance(); }
+} theStartup;
 
 }  // namespace
+
+COleObjectFactory& TrelvoxCtrlFactory() { return theCtrlFactory; }
+COleObjectFactory& TrelvoxPropPageFactory() { return thePropPageFactory; }
 
 CTrelvoxCtrl* CreateControlThroughFactory() {
   IClassFactory* factory = nullptr;
@@ -64,12 +73,29 @@ CTrelvoxCtrl* CreateControlThroughFactory() {
 
 using namespace trelvox;
 
+extern "C" HRESULT DllRegisterServer() {
+  try {
+    CServerTarget target;
+    if (!ExportTarget(&target, nullptr)) return SELFREG_E_TYPELIB;
+    return RegisterServer(target);
+  } catch (...) {
+    return SELFREG_E_TYPELIB;
+  }
+}
+
+extern "C" HRESULT DllUnregisterServer() {
+  try {
+    CServerTarget target;
+    if (!ExportTarget(&target, nullptr)) return SELFREG_E_TYPELIB;
+    return UnregisterServer(target);
+  } catch (...) {
+    return SELFREG_E_TYPELIB;
+  }
+}
+
 extern "C" HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid, void** object) {
   try {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (clsid == CLSID_TrelvoxCtrl) return ControlFactory().QueryInterface(iid, object);
-    return CLASS_E_CLASSNOTAVAILABLE;
+    return COleObjectFactory::GetClassObject(clsid, iid, object);
   } catch (...) {
     return E_UNEXPECTED;
   }

@@ -1,12 +1,29 @@
-// The module: class objects for the control and its property page, and the exports.
+// The module: the module object, class objects for the control and its property page, and
+// the exports.
+//
+// The exports take no arguments, so they find the registry file through the environment:
+// $TRELVOX_REGISTRY when set, else the per-user default (see RegistryPath in
+// module/registry.h). They register the module file they are loaded from; in code linked into a
+// program rather than loaded as libtrelvox.so, DllRegisterServer and DllUnregisterServer fail
+// with SELFREG_E_TYPELIB. No exception leaves an export.
 #pragma once
 
+#include "module/objfactory.h"
 #include "platform/com.h"
 #include "platform/system.h"
 
 namespace trelvox {
 
 class CTrelvoxCtrl;
+
+class CTrelvoxApp : public COleControlModule {
+ public:
+  CTrelvoxApp() : COleControlModule("Trelvox") {}
+};
+
+// The module's class objects.
+COleObjectFactory& TrelvoxCtrlFactory();
+COleObjectFactory& TrelvoxPropPageFactory();
 
 // Creates a control through the module's class object (IClassFactory::CreateInstance), as a
 // host does; the caller owns one reference.
@@ -15,6 +32,14 @@ CTrelvoxCtrl* CreateControlThroughFactory();
 }  // namespace trelvox
 
 extern "C" {
+// S_OK, SELFREG_E_TYPELIB when the type library cannot be registered, SELFREG_E_CLASS when the
+// classes cannot; a registry file that is damaged is left as it was.
+trelvox::HRESULT DllRegisterServer();
+// The same codes; removes what DllRegisterServer writes.
+trelvox::HRESULT DllUnregisterServer();
+// The class object of the control or of its property page; CLASS_E_CLASSNOTAVAILABLE for
+// another class.
 trelvox::HRESULT DllGetClassObject(const trelvox::CLSID& clsid, const trelvox::IID& iid, void** object);
+// S_OK while no object of the module and no server lock is alive, else S_FALSE.
 trelvox::HRESULT DllCanUnloadNow();
 }

@@ -1,0 +1,195 @@
+#include "module/loader.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "module/registry.h"
+#include "platform/olecontrol.h"
+#include "platform/system.h"
+
+namespace trelvox {
+
+namespace {
+
+using RegisterFn = HRESULT (*)();
+using GetClassObjectFn = HRESULT (*)(const CLSID&, const IID&, void**);
+
+}  // namespace
+
+std::string DescribeResult(HRESULT hr) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08X", uint32_t(hr));
+  const char* what = nullptr;
+  switch (hr) {
+    case S_OK: what = "S_OK"; break;
+    case S_FALSE: what = "S_FALSE"; break;
+    case SELFREG_E_TYPELIB: what = "SELFREG_E_TYPELIB: the type library could not be registered"; break;
+    case SELFREG_E_CLASS: what = "SELFREG_E_CLASS: the classes could not be registered"; break;
+    case CLASS_E_CLASSNOTAVAILABLE: what = "CLASS_E_CLASSNOTAVAILABLE: the module has no such class"; break;
+    case CLASS_E_NOAGGREGATION: what = "CLASS_E_NOAGGREGATION"; break;
+    case E_NOINTERFACE: what = "E_NOINTERFACE: the object has no such interface"; break;
+    case E_OUTOFMEMORY: what = "E_OUTOFMEMORY"; break;
+    case E_NOTIMPL: what = "E_NOTIMPL: the module has no such export"; break;
+    case E_POINTER: what = "E_POINTER"; break;
+    case E_UNEXPECTED: what = "E_UNEXPECTED"; break;
+    case E_FAIL: what = "E_FAIL"; break;
+  }
+  return what ? std::string(code) + " (" + what + ")" : std::string(code);
+}
+
+std::unique_ptr<CInprocServer> CInprocServer::Load(const std::string& path, std::string* error) {
+  if (path.empty()) {
+    if (error) *error = "no module file given";
+    return nullptr;
+  }
+  char resolved[PATH_MAX];
+  if (!::realpath(path.c_str(), resolved)) {
+    if (error) *error = "cannot load " + path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  ::dlerror();
+  void* handle = ::dlopen(resolved, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* why = ::dlerror();
+    if (error) *error = "cannot load " + path + ": " + (why ? why : "dlopen failed");
+    return nullptr;
+  }
+  return std::unique_ptr<CInprocServer>(new CInprocServer(resolved, handle));
+}
+
+CInprocServer::~CInprocServer() {
+  if (CanUnloadNow() == S_OK) ::dlclose(m_handle);
+}
+
+void* CInprocServer::Export(const char* name) const { return ::dlsym(m_handle, name); }
+
+HRESULT CInprocServer::RegisterServer() const {
+  auto f = reinterpret_cast<RegisterFn>(Export("DllRegisterServer"));
+  return f ? f() : E_NOTIMPL;
+}
+
+HRESULT CInprocServer::UnregisterServer() const {
+  auto f = reinterpret_cast<RegisterFn>(Export("DllUnregisterServer"));
+  return f ? f() : E_NOTIMPL;
+}
+
+HRESULT CInprocServer::GetClassObject(const CLSID& clsid, const IID& iid, void** object) const {
+  auto f = reinterpret_cast<GetClassObjectFn>(Export("DllGetClassObject"));
+  if (!f) return E_NOTIMPL;
+  return f(clsid, iid, object);
+}
+
+HRESULT CInprocServer::CanUnloadNow() const {
+  auto f = reinterpret_cast<RegisterFn>(Export("DllCanUnloadNow"));
+  // A module that cannot say is kept.
+  return f ? f() : S_FALSE;
+}
+
+namespace {
+
+bool IsValidProgId(const std::string& id) {
+  if (id.empty() || id.size() > 39) return false;
+  if (std::isdigit(static_cast<unsigned char>(id[0]))) return false;
+  for (char c : id) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (!(std::isalnum(u) || c == '.' || c == '_' || c == '-')) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CClassLoader::CLSIDFromProgID(const std::string& progId, CLSID* clsid, std::string* error) const {
+  if (!IsValidProgId(progId)) {
+    *error = "bad ProgID \"" + progId + "\" (letters, digits, '.', '_' and '-', at most 39)";
+    return false;
+  }
+  try {
+    CRegistry reg = CRegistry::Load(m_registryPath);
+    std::string text;
+    if (!reg.GetValue(progId + "\\CLSID", "", &text)) {
+      *error = "unknown ProgID " + progId + " (not registered in " + m_registryPath + ")";
+      return false;
+    }
+    if (!GuidFromString(text, clsid)) {
+      *error = "the registry gives ProgID " + progId + " a bad class identifier: " + text;
+      return false;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    *error = e.what();
+    return false;
+  }
+}
+
+CInprocServer* CClassLoader::ServerFor(const CLSID& clsid, std::string* error) {
+  const std::string id = GuidToString(clsid);
+  std::string path;
+  try {
+    CRegistry reg = CRegistry::Load(m_registryPath);
+    if (!reg.GetValue("CLSID\\" + id + "\\InprocServer32", "", &path) || path.empty()) {
+      *error = "class " + id + " has no in-process server registered";
+      return nullptr;
+    }
+  } catch (const std::exception& e) {
+    *error = e.what();
+    return nullptr;
+  }
+  if (path[0] != '/') {
+    *error = "class " + id + " is registered with a relative server path: " + path;
+    return nullptr;
+  }
+  auto found = m_servers.find(path);
+  if (found != m_servers.end()) return found->second.get();
+  std::unique_ptr<CInprocServer> server = CInprocServer::Load(path, error);
+  if (!server) return nullptr;
+  if (!server->Export("DllGetClassObject")) {
+    *error = path + " is no in-process server (it has no DllGetClassObject)";
+    return nullptr;
+  }
+  return m_servers.emplace(path, std::move(server)).first->second.get();
+}
+
+HRESULT CClassLoader::CreateInstance(const CLSID& clsid, const IID& iid, void** object, std::string* error) {
+  *object = nullptr;
+  CInprocServer* server = ServerFor(clsid, error);
+  if (!server) return CLASS_E_CLASSNOTAVAILABLE;
+  IClassFactory* factory = nullptr;
+  HRESULT hr = server->GetClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+  if (FAILED(hr) || !factory) {
+    *error = server->Path() + " gives no class object for " + GuidToString(clsid) + ": " + DescribeResult(hr);
+    return FAILED(hr) ? hr : E_UNEXPECTED;
+  }
+  hr = factory->CreateInstance(nullptr, iid, object);
+  factory->Release();
+  if (FAILED(hr)) *error = "cannot create " + GuidToString(clsid) + ": " + DescribeResult(hr);
+  return hr;
+}
+
+COleControl* CClassLoader::CreateControl(const std::string& progId, std::string* error) {
+  CLSID clsid;
+  if (!CLSIDFromProgID(progId, &clsid, error)) return nullptr;
+  try {
+    // Only a class registered as a control is one; anything else would not be a COleControl.
+    CRegistry reg = CRegistry::Load(m_registryPath);
+    if (!reg.KeyExists("CLSID\\" + GuidToString(clsid) + "\\Control")) {
+      *error = progId + " is not a control";
+      return nullptr;
+    }
+  } catch (const std::exception& e) {
+    *error = e.what();
+    return nullptr;
+  }
+  void* object = nullptr;
+  if (FAILED(CreateInstance(clsid, IID_IDispatch, &object, error))) return nullptr;
+  return static_cast<COleControl*>(static_cast<IDispatch*>(object));
+}
+
+}  // namespace trelvox

@@ -1,0 +1,107 @@
+// The registry stand-in: a hierarchical store of keys with named string values, kept in one
+// text file.
+//
+// Keys are paths of names separated by backslashes ("CLSID\{...}\InprocServer32"), compared
+// without regard to case as the system's class registry compares them; a key's parents exist
+// whenever it does. Each key holds named string values; the value named "" is the key's default
+// value. The file form is
+//
+//   TRELVOX-REGISTRY 1
+//   [CLSID\{7C94D76A-E65F-41F7-A641-15B82F1C8838}]
+//   @="Trelvox Control"
+//   [CLSID\{7C94D76A-E65F-41F7-A641-15B82F1C8838}\InprocServer32]
+//   @="/usr/lib/libtrelvox.so"
+//   "ThreadingModel"="Apartment"
+//   END
+//
+// with every key on a line of its own in sorted order, "@" for the default value, and \\, \",
+// \n, \r, \t and \xHH escapes inside quotes. Blank lines and lines starting with ';' are
+// skipped when reading. A file that breaks any of this (or ends before END) is damaged and is
+// never rewritten.
+#pragma once
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace trelvox {
+
+// A registry file that cannot be read, is damaged, or cannot be written.
+class CRegistryError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct CNoCaseLess {
+  bool operator()(const std::string& a, const std::string& b) const;
+};
+
+class CRegistry {
+ public:
+  using Values = std::map<std::string, std::string, CNoCaseLess>;
+
+  // Reads a registry file. A missing (or zero-length) file is an empty registry; one that
+  // cannot be read or is damaged throws CRegistryError naming the file, the line and the fault.
+  static CRegistry Load(const std::string& path);
+  // Writes the registry atomically: a new owner-only file is created exclusively beside the
+  // target, written, flushed and renamed over it; when the target is a symbolic link, the
+  // file it points to is replaced. With createDirs, missing parent directories are made
+  // (owner-only). Throws CRegistryError; the old file is then as it was.
+  void Save(const std::string& path, bool createDirs = false) const;
+
+  // The file form and back; Parse throws CRegistryError (origin names the source).
+  std::string Serialize() const;
+  static CRegistry Parse(const std::string& text, const std::string& origin = "registry");
+
+  // A key name is one or more non-empty names joined by backslashes, without control
+  // characters. Operations given a bad key name throw std::invalid_argument.
+  static bool IsValidKey(const std::string& key);
+
+  void CreateKey(const std::string& key);  // with its missing parents
+  bool KeyExists(const std::string& key) const;
+  // Sets a value, creating the key.
+  void SetValue(const std::string& key, const std::string& name, const std::string& value);
+  bool GetValue(const std::string& key, const std::string& name, std::string* value) const;
+  bool DeleteValue(const std::string& key, const std::string& name);
+  // Removes a key with all its subkeys and values; false when it is not there.
+  bool DeleteKey(const std::string& key);
+  // Removes a key only when it has neither values nor subkeys.
+  bool DeleteKeyIfEmpty(const std::string& key);
+  // Names (not paths) of the direct subkeys, sorted; the top-level keys for "".
+  std::vector<std::string> SubKeys(const std::string& key) const;
+  const Values* GetValues(const std::string& key) const;
+  bool IsEmpty() const { return m_keys.empty(); }
+
+  friend bool operator==(const CRegistry& a, const CRegistry& b);
+
+ private:
+  static void Check(const std::string& key);
+  std::map<std::string, Values, CNoCaseLess> m_keys;
+};
+
+// One thing a registration writes: a key, and optionally one value in it.
+struct CRegEntry {
+  std::string key;
+  bool hasValue = false;
+  std::string name;  // "" for the default value
+  std::string value;
+};
+
+// Writes entries: creates each key and sets each value.
+void WriteEntries(CRegistry& reg, const std::vector<CRegEntry>& entries);
+// Removes what WriteEntries wrote with the same entries: their values, then every key of the
+// entries and every parent of one that is left with neither values nor subkeys. Whatever else
+// lives in those keys stays, and so do the keys that hold it.
+void RemoveEntries(CRegistry& reg, const std::vector<CRegEntry>& entries);
+
+// Where the registry file is: $TRELVOX_REGISTRY when set and not empty (a host or the
+// registration tool sets it for the module's exports, which take no argument); otherwise the
+// per-user default $XDG_CONFIG_HOME/trelvox/registry (when that variable holds an absolute
+// path) or ~/.config/trelvox/registry. *isDefault tells whether it is the per-user default,
+// whose directories a save may create.
+std::string RegistryPath(bool* isDefault = nullptr);
+constexpr const char* kRegistryVariable = "TRELVOX_REGISTRY";
+
+}  // namespace trelvox
