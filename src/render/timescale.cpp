@@ -53,7 +53,8 @@ void CWaveView::DrawTimeScale(CDC* dc, CRect strip, float /*factor*/) {
   const int64_t width = int64_t(r) - int64_t(l);
   int32_t c = m_nScroll;
   char text[32];
-  for (int32_t i = 0; i < width; ++i) {
+  for (int64_t column = 0; column < width; ++column) {
+    const int32_t i = int32_t(column);
     if (majorTicks && c % majInterval == 0) {
       CRect label(i, t, int32_t(int64_t(i) + 100), int32_t(int64_t(b) - props.m_nMajTickSize));
       // The frame position wraps as a 32-bit product; whether a label is drawn is decided
