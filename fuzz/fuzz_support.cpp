@@ -1,0 +1,125 @@
+#include "fuzz/fuzz_support.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include "apps/trelvox/wavegen.h"
+#include "control/trelvoxctrl.h"
+#include "hosts/headless/headless_site.h"
+#include "module/module.h"
+
+namespace trelvox::fuzz {
+
+void Fail(const std::string& message) {
+  std::fprintf(stderr, "fuzz: %s\n", message.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+namespace {
+
+std::string g_root;
+
+void RemoveRoot() {
+  if (g_root.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(g_root, ec);
+  g_root.clear();
+}
+
+}  // namespace
+
+const std::string& PrivateDir(const char* target) {
+  if (!g_root.empty()) return g_root;
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/trelvox-" + target + "-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  if (!::mkdtemp(buf.data())) Fail("cannot make a scratch directory from " + pattern + ": " + std::strerror(errno));
+  g_root = buf.data();
+  std::atexit(RemoveRoot);
+  return g_root;
+}
+
+void ClearDir(const std::string& dir) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    std::error_code rec;
+    std::filesystem::remove_all(entry.path(), rec);
+    if (rec) Fail("cannot remove " + entry.path().string() + ": " + rec.message());
+  }
+  if (ec) Fail("cannot list " + dir + ": " + ec.message());
+}
+
+std::vector<std::string> ListDir(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+    names.push_back(entry.path().filename().string());
+  if (ec) Fail("cannot list " + dir + ": " + ec.message());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void WriteFile(const std::string& path, const void* data, size_t size) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) Fail("cannot write " + path + ": " + std::strerror(errno));
+  bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+  if (std::fclose(f) != 0 || !ok) Fail("cannot write " + path);
+}
+
+void SetTmpdir(const std::string& dir) {
+  if (::setenv("TMPDIR", dir.c_str(), 1) != 0) Fail("cannot set TMPDIR");
+}
+
+std::vector<uint8_t> SmallWave(size_t frames, uint32_t seed) {
+  std::vector<uint8_t> bytes = WaveHeader(uint32_t(frames * 4));
+  std::mt19937 rng(seed);
+  for (size_t i = 0; i < frames; ++i) {
+    // A falling ramp on the left, noise on the right.
+    int16_t l = int16_t(32767 - int32_t((i * 65535) / std::max<size_t>(frames, 1)));
+    int16_t r = int16_t(int32_t(rng() % 65536) - 32768);
+    for (int16_t s : {l, r}) {
+      bytes.push_back(uint8_t(uint16_t(s) & 0xFF));
+      bytes.push_back(uint8_t(uint16_t(s) >> 8));
+    }
+  }
+  return bytes;
+}
+
+CFuzzControl::CFuzzControl(int width, int height) : m_site(new CHeadlessSite(width, height)) {
+  m_ctrl = CreateControlThroughFactory();
+  if (!m_ctrl) Fail("the class object gave no control");
+  m_site->Attach(m_ctrl);  // the site holds the one reference
+  m_ctrl->InitNew();
+}
+
+CFuzzControl::~CFuzzControl() { delete m_site; }
+
+HRESULT CFuzzControl::Call(const char* name, std::vector<CVariant> args, CVariant* result) {
+  std::vector<DISPID> ids;
+  if (FAILED(m_ctrl->GetIDsOfNames({name}, &ids)) || ids.empty()) Fail(std::string("no member ") + name);
+  CVariant ignored;
+  EXCEPINFO ex;
+  UINT argErr = 0;
+  return m_ctrl->Invoke(ids[0], DISPATCH_METHOD, args, result ? result : &ignored, &ex, &argErr);
+}
+
+HRESULT CFuzzControl::Put(const char* name, const CVariant& value) {
+  std::vector<DISPID> ids;
+  if (FAILED(m_ctrl->GetIDsOfNames({name}, &ids)) || ids.empty()) Fail(std::string("no member ") + name);
+  std::vector<CVariant> args{value};
+  EXCEPINFO ex;
+  UINT argErr = 0;
+  return m_ctrl->Invoke(ids[0], DISPATCH_PROPERTYPUT, args, nullptr, &ex, &argErr);
+}
+
+}  // namespace trelvox::fuzz
