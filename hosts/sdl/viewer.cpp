@@ -510,6 +510,9 @@ CStatusInfo CViewer::StatusInfo() {
   CVariant r;
   if (Call("GetFileLengthInSeconds", a, &r, true)) info.lengthSeconds = r.fltVal;
   info.zoom = CallLong("GetCurrentZoomScale", 0);
+  const int64_t frames = int64_t(double(info.lengthSeconds) * kViewerFrameRate + 0.5);
+  info.viewStart = std::clamp<int64_t>(int64_t(m_scroll) * info.zoom, 0, frames);
+  info.viewEnd = std::clamp<int64_t>((int64_t(m_scroll) + m_width) * info.zoom, info.viewStart, frames);
   Ranges("GetCurSelectionRange", &info.rangeLow, &info.rangeHigh, true);
   info.playingFrame = m_playback.Playing() ? long(m_playback.HeardFrame()) : -1;
   return info;
@@ -556,7 +559,7 @@ void CViewer::DrawStatus(CDC& dc) {
     return;
   }
   if (!m_error.empty()) {
-    const std::string e = "error: " + m_error + "  |  ";
+    const std::string e = "error: " + m_error + " | ";
     dc.SetTextColor(kErrorText);
     dc.DrawText(e, &text, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
     text.left += dc.GetTextExtent(e).cx;

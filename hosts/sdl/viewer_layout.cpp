@@ -19,18 +19,22 @@ double FrameSeconds(int64_t frames) { return double(frames) / kViewerFrameRate; 
 
 std::string FormatStatus(const CStatusInfo& info) {
   if (info.fileName.empty()) return "no file: drop a wave file here or press o to open one";
-  std::string s = info.fileName + "  |  " + Seconds(info.lengthSeconds) + "  |  zoom " +
-                  std::to_string(info.zoom) + " frames/column  |  ";
+  auto range = [](int64_t a, int64_t b) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%.3f to %.3f s", FrameSeconds(a), FrameSeconds(b));
+    return std::string(buf);
+  };
+  std::string s = info.fileName + " | " + Seconds(info.lengthSeconds) + " | zoom " + std::to_string(info.zoom) +
+                  " frames/column | view " + range(info.viewStart, info.viewEnd) + " | ";
   if (info.rangeLow < 0 || info.rangeHigh < info.rangeLow) {
     s += "no selection";
   } else {
     const int64_t start = info.rangeLow / 2;
     const int64_t end = info.rangeHigh / 2;
-    s += "selection " + Seconds(FrameSeconds(start)) + " to " + Seconds(FrameSeconds(end)) + " (" +
-         Seconds(FrameSeconds(end - start)) + "), frames " + std::to_string(start) + " to " +
-         std::to_string(end) + " (" + std::to_string(end - start) + ")";
+    s += "selection " + range(start, end) + " (" + Seconds(FrameSeconds(end - start)) + "), frames " +
+         std::to_string(start) + " to " + std::to_string(end) + " (" + std::to_string(end - start) + ")";
   }
-  if (info.playingFrame >= 0) s += "  |  playing " + Seconds(FrameSeconds(info.playingFrame));
+  if (info.playingFrame >= 0) s += " | playing " + Seconds(FrameSeconds(info.playingFrame));
   return s;
 }
 

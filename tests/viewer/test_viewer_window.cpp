@@ -1,0 +1,222 @@
+// The viewer's window, driven as a user drives it: `trelvox view` runs on the X display the
+// test runs under (Xvfb), xdotool presses, drags and types, and the screenshot the viewer writes
+// and the status line it prints at exit are checked.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "apps/trelvox/wavegen.h"
+#include "platform/png.h"
+#include "support/support.h"
+
+namespace trelvox {
+namespace {
+
+constexpr COLORREF kSelectWavePen = 0x00FF00;  // the SelectWavePen default
+
+struct CRun {
+  int status = -1;  // exit status; -1 when it had to be killed
+  std::string out;
+  std::string err;
+};
+
+class ViewerWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* exe = std::getenv("TRELVOX_EXE");
+    if (!std::getenv("DISPLAY") || !exe) GTEST_SKIP() << "needs an X display and TRELVOX_EXE";
+    m_exe = exe;
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+
+  std::string Wave(const std::string& name, double seconds) {
+    const std::string path = m_dir.File(name);
+    CWaveGenOptions o;
+    o.seconds = seconds;
+    o.toneHz = 441;
+    GenerateWave(path, o);
+    return path;
+  }
+
+  // Starts the viewer with args, then runs `xdotool search` for its window followed by each
+  // group of xdotool commands in turn (%1 is the window), and waits for the viewer to exit.
+  CRun Run(const std::vector<std::string>& args, const std::vector<std::string>& actions = {}) {
+    const std::string out = m_dir.File("stdout.txt"), err = m_dir.File("stderr.txt");
+    pid_t pid = fork();
+    if (pid == 0) {
+      int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(o, 1);
+      dup2(e, 2);
+      std::vector<char*> argv{const_cast<char*>(m_exe.c_str()), const_cast<char*>("view")};
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(m_exe.c_str(), argv.data());
+      _exit(127);
+    }
+    for (const std::string& a : actions) {
+      const std::string cmd = "timeout 20 xdotool search --sync --onlyvisible --all --pid " + std::to_string(pid) +
+                              " --name trelvox " + a + " >/dev/null 2>&1";
+      EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+    CRun run;
+    run.status = Wait(pid);
+    run.out = ReadFileBytes(out);
+    run.err = ReadFileBytes(err);
+    return run;
+  }
+
+  // Waits for the viewer to exit; one that is still running after half a minute has hung.
+  static int Wait(pid_t pid) {
+    for (int i = 0; i < 3000; ++i) {
+      int st = 0;
+      if (waitpid(pid, &st, WNOHANG) == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+      usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    ADD_FAILURE() << "the viewer did not exit";
+    return -1;
+  }
+
+  // How many columns of [x0, x1) hold a pixel of the colour in rows [y0, y1).
+  static int ColumnsWith(const CBitmap& b, COLORREF c, int x0, int x1, int y0, int y1) {
+    int n = 0;
+    for (int x = x0; x < x1; ++x) {
+      for (int y = y0; y < y1; ++y) {
+        if (b.GetPixel(x, y) == c) {
+          ++n;
+          break;
+        }
+      }
+    }
+    return n;
+  }
+
+  static long Number(const std::string& text, const std::string& pattern) {
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex(pattern))) {
+      ADD_FAILURE() << "no " << pattern << " in: " << text;
+      return -1;
+    }
+    return std::stol(m[1]);
+  }
+
+  // Columns of [x0, x1) with a pixel of text (dark grey to black) in rows [y0, y1).
+  static int TextColumns(const CBitmap& b, int x0, int x1, int y0, int y1) {
+    int n = 0;
+    for (int x = x0; x < x1; ++x) {
+      for (int y = y0; y < y1; ++y) {
+        const COLORREF c = b.GetPixel(x, y);
+        if (GetRValue(c) < 96 && GetGValue(c) < 96 && GetBValue(c) < 96) {
+          ++n;
+          break;
+        }
+      }
+    }
+    return n;
+  }
+
+  CTempDir m_dir;
+  CScopedTmpdir m_tmp;  // peak files land in a directory of the test's own
+  std::string m_exe;
+};
+
+TEST_F(ViewerWindow, ScreenshotAfterLoadShowsTheFileAndExits) {
+  const std::string wave = Wave("tone.wav", 2.0), shot = m_dir.File("shot.png");
+  CRun run = Run({wave, "--size", "700x260", "--screenshot", shot});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("tone.wav | 2.000 s | zoom "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("no selection"), std::string::npos) << run.out;
+  CBitmap b = ReadPng(shot);
+  ASSERT_EQ(b.Width(), 700);
+  ASSERT_EQ(b.Height(), 260);
+  // The waveform (red, the Waveform default) is there; the status line at the bottom has text.
+  EXPECT_GT(ColumnsWith(b, RGB(255, 0, 0), 0, 700, 0, 200), 300);
+  EXPECT_GT(TextColumns(b, 0, 300, 240, 260), 100);
+}
+
+TEST_F(ViewerWindow, AFileThatDoesNotLoadIsNamedAndTheExitStatusTells) {
+  const std::string shot = m_dir.File("shot.png"), bad = m_dir.File("short.wav");
+  WriteFileBytes(bad, "RIFF");
+  CRun run = Run({bad, "--screenshot", shot});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("error: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("short.wav"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("no file"), std::string::npos) << run.out;
+  EXPECT_EQ(ReadPng(shot).Width(), 1000);
+}
+
+TEST_F(ViewerWindow, DragSelectsARangeShownInTheStatusLineAndTheWindow) {
+  const std::string wave = Wave("tone.wav", 2.0), shot = m_dir.File("shot.png");
+  CRun run = Run({wave, "--size", "800x300", "--screenshot-at-exit", shot},
+                 {"mousemove --window %1 100 150 mousedown 1 mousemove --window %1 150 150 "
+                  "mousemove --window %1 250 150 mousemove --window %1 300 150 mouseup 1 key q"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const long zoom = Number(run.out, "zoom (\\d+) frames/column");
+  ASSERT_GT(zoom, 0);
+  // Pressed at column 100, released at 300, the view at its start.
+  const std::string frames = "frames " + std::to_string(100 * zoom) + " to " + std::to_string(300 * zoom) + " (" +
+                             std::to_string(200 * zoom) + ")";
+  EXPECT_NE(run.out.find(frames), std::string::npos) << run.out;
+
+  CBitmap b = ReadPng(shot);
+  ASSERT_EQ(b.Width(), 800);
+  // The selected stretch of the waveform is drawn in the selection's pen, and only there.
+  const int top = 40, bottom = 250;
+  EXPECT_GT(ColumnsWith(b, kSelectWavePen, 104, 296, top, bottom), 150);
+  EXPECT_EQ(ColumnsWith(b, kSelectWavePen, 0, 96, top, bottom), 0);
+  EXPECT_EQ(ColumnsWith(b, kSelectWavePen, 304, 800, top, bottom), 0);
+  // The status line has its text.
+  EXPECT_GT(TextColumns(b, 0, 400, 280, 300), 150);
+}
+
+TEST_F(ViewerWindow, KeysZoomAndScrollAndAFailedOpenKeepsTheFileOnShow) {
+  const std::string wave = Wave("long.wav", 10.0), shot = m_dir.File("shot.png");
+  long ceiling = 0;
+  {
+    CControlHarness h;
+    ASSERT_EQ(h.Call("LoadWaveFile", {CVariant::String(wave)}), S_OK);
+    CVariant z;
+    ASSERT_EQ(h.Call("GetCurrentZoomScale", {}, &z), S_OK);
+    ceiling = z.lVal;
+  }
+  const long zoom = ceiling / 4;
+  ASSERT_GT(441000 / zoom, 1000) << "the file must be wider than the window";
+  // Three steps in and one out; End scrolls to the last page; o opens a typed path that does not
+  // exist; then the window grows, which repaints all of it and keeps the view on the last page.
+  CRun run = Run({wave, "--size", "800x300", "--screenshot-at-exit", shot},
+                 {"key plus key plus key plus key minus key End key o type /no/such/dir/missing.wav",
+                  "key Return windowsize %1 900 400 key q"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("error: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("missing.wav"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("long.wav | 10.000 s | zoom " + std::to_string(zoom) + " frames/column"),
+            std::string::npos)
+      << run.out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(run.out, m, std::regex("view (\\d+\\.\\d+) to (\\d+\\.\\d+) s"))) << run.out;
+  const double start = std::stod(m[1]), end = std::stod(m[2]);
+  const double column = double(zoom) / 44100;
+  EXPECT_NEAR(end, 10.0, column + 0.001);
+  EXPECT_NEAR(end - start, 900 * column, column + 0.001);
+
+  CBitmap b = ReadPng(shot);
+  ASSERT_EQ(b.Width(), 900);
+  ASSERT_EQ(b.Height(), 400);
+  // The file is still drawn, the grown part included (new pixels are black until painted).
+  EXPECT_GT(ColumnsWith(b, RGB(255, 0, 0), 0, 900, 40, 340), 400);
+  EXPECT_EQ(ColumnsWith(b, RGB(0, 0, 0), 800, 900, 40, 340), 0);
+}
+
+}  // namespace
+}  // namespace trelvox
