@@ -257,6 +257,27 @@ TEST_F(RenderCommand, TakesSizeZoomScrollAndProperties) {
   EXPECT_EQ(CountColumnsWith(b, kWave), 0);
 }
 
+// A press at x 100, a move to 300 and a release select columns 100 to 300 (either way round):
+// filled, and the envelope over them in SelectWavePen.
+TEST_F(RenderCommand, DragSelectsTheColumnsBetween) {
+  for (const char* drag : {"100:300", "300:100"}) {
+    const std::string out = files.File("d.png");
+    ASSERT_EQ(Run("render " + wave + " -o " + out + " --drag " + drag + " --set SelectBkPen=0x00FFFF"), 0) << err;
+    const CBitmap b = ReadPng(out);
+    int green = 0;
+    for (int x = 0; x < b.Width(); ++x)
+      for (int y = 0; y < b.Height(); ++y) {
+        if (b.GetPixel(x, y) == kSelectWave) {
+          ASSERT_TRUE(x >= 100 && x <= 300) << drag << ": " << x << "," << y;
+          ++green;
+        }
+        if (b.GetPixel(x, y) == kFill) ASSERT_TRUE(x >= 100 && x < 300 && y >= 32) << drag << ": " << x << "," << y;
+      }
+    EXPECT_GT(green, 200 * 50) << drag;
+    EXPECT_EQ(b.GetPixel(299, 35), kFill) << drag;  // the fill's last column
+  }
+}
+
 TEST_F(RenderCommand, ErrorsGiveAMessageAndStatusOne) {
   const std::string out = files.File("c.png");
   const std::string bad = files.File("bad.bag");
