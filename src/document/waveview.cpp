@@ -1,20 +1,41 @@
 #include "document/waveview.h"
 
+#include <algorithm>
+
 namespace trelvox {
 
-std::deque<CEnvelopePoint>& CPointList::Own() {
-  if (!m_p)
-    m_p = std::make_shared<std::deque<CEnvelopePoint>>();
-  else if (m_p.use_count() > 1)
-    m_p = std::make_shared<std::deque<CEnvelopePoint>>(*m_p);
-  return *m_p;
+void CPointList::Unshare() {
+  auto fresh = std::make_shared<Storage>();
+  if (m_p) {
+    fresh->size = m_p->size;
+    fresh->chunks.reserve(m_p->chunks.size());
+    for (const auto& chunk : m_p->chunks) {
+      fresh->chunks.emplace_back(new CEnvelopePoint[kChunk]);
+      std::copy(chunk.get(), chunk.get() + kChunk, fresh->chunks.back().get());
+    }
+  }
+  m_p = std::move(fresh);
+}
+
+void CPointList::append(const CEnvelopePoint* pts, size_t n) {
+  if (n == 0) return;
+  Storage& s = Own();
+  while (n > 0) {
+    size_t at = s.size & (kChunk - 1);
+    if (at == 0 && s.size == s.chunks.size() * kChunk) s.chunks.emplace_back(new CEnvelopePoint[kChunk]);
+    size_t take = std::min(n, kChunk - at);
+    std::copy(pts, pts + take, s.chunks[s.size >> kChunkBits].get() + at);
+    s.size += take;
+    pts += take;
+    n -= take;
+  }
 }
 
 CWaveView::CWaveView() = default;
 
 CWaveView::~CWaveView() {
-  m_points1.clear();
-  m_points2.clear();
+  m_points1.release();
+  m_points2.release();
 }
 
 const CViewProperties& CWaveView::Props() const {

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 #include <ctime>
-#include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "document/viewowner.h"
 #include "platform/types.h"
@@ -22,24 +22,54 @@ struct CEnvelopePoint {
   friend bool operator==(const CEnvelopePoint&, const CEnvelopePoint&) = default;
 };
 
-// A list of envelope points: appended at the back, read by index, emptied at once. Copies
-// share their points until one of them changes, so copying costs the same at any length,
-// and a copy never changes its source nor the source its copy.
+// A list of envelope points: appended at the back, read by index, emptied at once. Points
+// live in fixed-size chunks, so appending never moves the points already there. Copies share
+// their points until one of them changes, so copying costs the same at any length, and a copy
+// never changes its source nor the source its copy.
 class CPointList {
  public:
+  static constexpr size_t kChunkBits = 14;
+  static constexpr size_t kChunk = size_t(1) << kChunkBits;  // points per chunk
+
   CPointList() = default;
-  size_t size() const { return m_p ? m_p->size() : 0; }
+  size_t size() const { return m_p ? m_p->size : 0; }
   bool empty() const { return size() == 0; }
-  const CEnvelopePoint& operator[](size_t i) const { return (*m_p)[i]; }
-  void push_back(const CEnvelopePoint& pt) { Own().push_back(pt); }
-  // Empties this list; other copies keep their points.
-  void clear() { m_p.reset(); }
+  const CEnvelopePoint& operator[](size_t i) const {
+    return m_p->chunks[i >> kChunkBits][i & (kChunk - 1)];
+  }
+  void push_back(const CEnvelopePoint& pt) {
+    Storage& s = Own();
+    size_t at = s.size & (kChunk - 1);
+    if (at == 0 && s.size == s.chunks.size() * kChunk) s.chunks.emplace_back(new CEnvelopePoint[kChunk]);
+    s.chunks[s.size >> kChunkBits][at] = pt;
+    ++s.size;
+  }
+  // Appends n points at once (the fast way to fill a long list).
+  void append(const CEnvelopePoint* pts, size_t n);
+  // Empties this list; other copies keep their points. A list that shares nothing keeps its
+  // chunks for the next fill, so refilling at another zoom reuses the memory.
+  void clear() {
+    if (m_p && m_p.use_count() == 1)
+      m_p->size = 0;
+    else
+      m_p.reset();
+  }
+  // Empties the list and gives its memory back.
+  void release() { m_p.reset(); }
   // Whether two lists share storage (for tests and benchmarks).
   bool SharesWith(const CPointList& other) const { return m_p && m_p == other.m_p; }
 
  private:
-  std::deque<CEnvelopePoint>& Own();
-  std::shared_ptr<std::deque<CEnvelopePoint>> m_p;
+  struct Storage {
+    std::vector<std::unique_ptr<CEnvelopePoint[]>> chunks;
+    size_t size = 0;
+  };
+  Storage& Own() {
+    if (!m_p || m_p.use_count() > 1) Unshare();
+    return *m_p;
+  }
+  void Unshare();
+  std::shared_ptr<Storage> m_p;
 };
 
 class CWaveView {

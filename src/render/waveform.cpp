@@ -187,6 +187,15 @@ void RefillCache(CWaveView& v, const CLanes& g) {
     int32_t n = 0;
     float column = 0.0f;
     int32_t count = 0;
+    // Points are gathered in small batches and appended to the lists a batch at a time.
+    constexpr size_t kBatch = 2048;
+    CEnvelopePoint batch1[kBatch], batch2[kBatch];
+    size_t batched = 0;
+    auto flush = [&] {
+      v.m_points1.append(batch1, batched);
+      v.m_points2.append(batch2, batched);
+      batched = 0;
+    };
     for (;;) {
       const UINT got = file.Read(block.data(), kPeakBlockBytes);
       if (got == 0) break;
@@ -197,16 +206,18 @@ void RefillCache(CWaveView& v, const CLanes& g) {
         const int32_t x = int32_t(column);
         e.Take(n, x, rows.Row(Sample16(rec), g.top1), rows.Row(Sample16(rec + 2), g.top2));
         if (++n == perColumn) {
-          v.m_points1.push_back(e.Max1());
-          v.m_points1.push_back(e.Min1());
-          v.m_points2.push_back(e.Max2());
-          v.m_points2.push_back(e.Min2());
+          batch1[batched] = e.Max1();
+          batch1[batched + 1] = e.Min1();
+          batch2[batched] = e.Max2();
+          batch2[batched + 1] = e.Min2();
+          if ((batched += 2) == kBatch) flush();
           count += 2;
           n = 0;
           column += 1.0f;
         }
       }
     }
+    flush();
     file.Close();
     v.m_nPointCount = count;
   } catch (...) {

@@ -57,3 +57,35 @@ TEST(WaveViewRecord, CopiesAreIndependentBothWays) {
 }
 
 }  // namespace trelvox
+
+namespace trelvox {
+
+TEST(WaveViewRecord, PointListsKeepOrderAcrossChunksAndRefills) {
+  const size_t n = CPointList::kChunk * 2 + 5;
+  std::vector<CEnvelopePoint> pts(n);
+  for (size_t i = 0; i < n; ++i) pts[i] = {int32_t(i), int32_t(i * 3)};
+  CPointList a;
+  a.push_back({-1, -1});
+  a.append(pts.data(), n);
+  ASSERT_EQ(a.size(), n + 1);
+  for (size_t i : {size_t(0), CPointList::kChunk - 1, CPointList::kChunk, n - 1})
+    EXPECT_EQ(a[i + 1], pts[i]) << i;
+
+  CPointList copy = a;
+  a.clear();  // shared: the copy keeps every point
+  EXPECT_EQ(copy.size(), n + 1);
+  a.append(pts.data(), 3);
+  EXPECT_EQ(copy[1], pts[0]);
+  EXPECT_EQ(copy[n], pts[n - 1]);
+
+  // A list that shares nothing is refilled in place; a later copy sees only the new points.
+  copy.clear();
+  EXPECT_TRUE(copy.empty());
+  copy.push_back({7, 7});
+  CPointList later = copy;
+  EXPECT_EQ(later.size(), 1u);
+  EXPECT_EQ(later[0], (CEnvelopePoint{7, 7}));
+  EXPECT_EQ(a.size(), 3u);
+}
+
+}  // namespace trelvox
