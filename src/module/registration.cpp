@@ -133,7 +133,8 @@ bool UnRegisterTypeLib(CRegistry& reg, const CTypeLib& lib, uint16_t major, uint
 bool QueryPathOfRegTypeLib(const CRegistry& reg, const GUID& libid, uint16_t major, uint16_t minor,
                            LCID lcid, std::string* path) {
   const std::string v = VersionKey(libid, major, minor);
-  for (LCID l : {lcid, LCID(lcid & 0x3FF), LOCALE_NEUTRAL})
+  const LCID primary = lcid & 0x3FF;
+  for (LCID l : {lcid, LCID(0x400 | primary), primary, LOCALE_NEUTRAL})
     if (reg.GetValue(v + "\\" + Hex(l) + "\\" + kTypeLibPlatform, "", path)) return true;
   return false;
 }

@@ -65,7 +65,8 @@ bool RegisterTypeLib(CRegistry& reg, const CTypeLib& lib, const std::string& mod
 bool UnRegisterTypeLib(CRegistry& reg, const CTypeLib& lib, uint16_t major, uint16_t minor, LCID lcid,
                        std::string* why);
 // The module path registered for a type library version and locale, trying the locale, then
-// its primary language, then the neutral locale; false when there is none.
+// its primary language's default (0x0809 tries 0x0409), the primary language alone, then the
+// neutral locale; false when there is none.
 bool QueryPathOfRegTypeLib(const CRegistry& reg, const GUID& libid, uint16_t major, uint16_t minor,
                            LCID lcid, std::string* path);
 

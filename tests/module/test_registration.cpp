@@ -1,0 +1,155 @@
+// Registration of the module's classes and type library into a registry file: what is
+// written, what unregistration takes away, and damaged files.
+#include <gtest/gtest.h>
+
+#include "control/ids.h"
+#include "module/module.h"
+#include "module/registration.h"
+#include "module/typelib.h"
+#include "support/support.h"
+
+namespace trelvox {
+
+namespace {
+
+const std::string kModule = "/opt/trelvox/lib/libtrelvox.so";
+
+std::string Ctrl(const std::string& sub = "") {
+  return "CLSID\\" + GuidToString(CLSID_TrelvoxCtrl) + (sub.empty() ? "" : "\\" + sub);
+}
+std::string Page(const std::string& sub = "") {
+  return "CLSID\\" + GuidToString(CLSID_TrelvoxPropPage) + (sub.empty() ? "" : "\\" + sub);
+}
+std::string Lib(const std::string& sub) { return "TypeLib\\" + GuidToString(LIBID_QORTRELVOXLib) + "\\" + sub; }
+
+// A registry with other programs' entries, some in keys the module writes into too.
+CRegistry Neighbours() {
+  CRegistry reg;
+  reg.SetValue("CLSID\\{11111111-2222-3333-4444-555555555555}", "", "Another Control");
+  reg.SetValue(Ctrl("Implemented Categories\\{0DE86A52-2BAA-11CF-A229-00AA003D7352}"), "", "");
+  reg.SetValue(Lib("2.0\\0\\linux"), "", "/opt/newer/libtrelvox.so");
+  reg.SetValue("Other.Thing.1\\CLSID", "", "{11111111-2222-3333-4444-555555555555}");
+  return reg;
+}
+
+class RegistrationTest : public ::testing::Test {
+ protected:
+  CTempDir m_dir;
+  CServerTarget m_target{m_dir.File("registry"), false, kModule};
+  CRegistry Read() { return CRegistry::Load(m_target.registryPath); }
+  std::string Value(const CRegistry& reg, const std::string& key, const std::string& name = "") {
+    std::string v;
+    EXPECT_TRUE(reg.GetValue(key, name, &v)) << key << " " << name;
+    return v;
+  }
+};
+
+}  // namespace
+
+TEST_F(RegistrationTest, WritesTheClassesTypeLibraryAndProgIds) {
+  ASSERT_EQ(RegisterServer(m_target), S_OK);
+  CRegistry reg = Read();
+  const std::string libid = GuidToString(LIBID_QORTRELVOXLib);
+  struct Expect {
+    std::string key, name, value;
+  } expected[] = {
+      {Ctrl(), "", "Trelvox Control"},
+      {Ctrl("InprocServer32"), "", kModule},
+      {Ctrl("InprocServer32"), "ThreadingModel", "Apartment"},
+      {Ctrl("ProgID"), "", "TRELVOX.TrelvoxCtrl.1"},
+      {Ctrl("ToolboxBitmap32"), "", kModule + ", 1"},
+      {Ctrl("MiscStatus\\1"), "", "131473"},  // 0x20191
+      {Ctrl("TypeLib"), "", libid},
+      {Ctrl("Version"), "", "1.0"},
+      {"TRELVOX.TrelvoxCtrl.1", "", "Trelvox Control"},
+      {"TRELVOX.TrelvoxCtrl.1\\CLSID", "", GuidToString(CLSID_TrelvoxCtrl)},
+      {Page(), "", "Trelvox Property Page"},
+      {Page("InprocServer32"), "", kModule},
+      {"TRELVOX.TrelvoxPropPage.1\\CLSID", "", GuidToString(CLSID_TrelvoxPropPage)},
+      {Lib("1.0\\409\\linux"), "", kModule},
+      {Lib("1.0\\HELPDIR"), "", "/opt/trelvox/lib"},
+      {"Interface\\" + GuidToString(IID_DTrelvox), "", "_DTrelvox"},
+      {"Interface\\" + GuidToString(IID_DTrelvoxEvents) + "\\TypeLib", "", libid},
+  };
+  for (const auto& e : expected) EXPECT_EQ(Value(reg, e.key, e.name), e.value) << e.key;
+  EXPECT_TRUE(reg.KeyExists(Ctrl("Control")));
+  EXPECT_FALSE(reg.KeyExists(Ctrl("Insertable")));
+  EXPECT_FALSE(reg.KeyExists(Page("Control")));
+  EXPECT_EQ(kTrelvoxMiscStatus, 0x20191u);
+
+  // Registering again changes nothing.
+  const std::string once = ReadFileBytes(m_target.registryPath);
+  ASSERT_EQ(RegisterServer(m_target), S_OK);
+  EXPECT_EQ(ReadFileBytes(m_target.registryPath), once);
+}
+
+TEST_F(RegistrationTest, UnregistrationLeavesTheRegistryAsItWas) {
+  Neighbours().Save(m_target.registryPath);
+  const std::string before = ReadFileBytes(m_target.registryPath);
+  ASSERT_EQ(RegisterServer(m_target), S_OK);
+  EXPECT_NE(ReadFileBytes(m_target.registryPath), before);
+  ASSERT_EQ(UnregisterServer(m_target), S_OK);
+  EXPECT_EQ(ReadFileBytes(m_target.registryPath), before);
+  // What is not registered is already removed.
+  ASSERT_EQ(UnregisterServer(m_target), S_OK);
+  EXPECT_EQ(ReadFileBytes(m_target.registryPath), before);
+}
+
+TEST_F(RegistrationTest, DamagedFileFailsEachStepWithItsCodeAndStaysAsItWas) {
+  const std::string damaged = "TRELVOX-REGISTRY 1\n[CLSID]\n@=\"cut sh";
+  WriteFileBytes(m_target.registryPath, damaged);
+  std::string why;
+  EXPECT_EQ(RegisterServer(m_target, &why), SELFREG_E_TYPELIB);  // the first step fails
+  EXPECT_NE(why.find("damaged"), std::string::npos) << why;
+  EXPECT_EQ(UnregisterServer(m_target), SELFREG_E_TYPELIB);
+  EXPECT_EQ(RegisterServerClasses(m_target, true), SELFREG_E_CLASS);
+  EXPECT_EQ(RegisterServerClasses(m_target, false), SELFREG_E_CLASS);
+  EXPECT_EQ(ReadFileBytes(m_target.registryPath), damaged);
+  EXPECT_EQ(m_dir.List(), std::vector<std::string>{"registry"});
+}
+
+TEST_F(RegistrationTest, FailuresThatAreNotDamage) {
+  // A registry in a directory that is not there: nothing is created.
+  CServerTarget nowhere{m_dir.File("missing/registry"), false, kModule};
+  EXPECT_EQ(RegisterServer(nowhere), SELFREG_E_TYPELIB);
+  EXPECT_TRUE(m_dir.List().empty());
+  // A module path the registry could not load from.
+  CServerTarget relative{m_target.registryPath, false, "libtrelvox.so"};
+  EXPECT_EQ(RegisterServer(relative), SELFREG_E_TYPELIB);
+  EXPECT_EQ(RegisterServerClasses(relative, true), SELFREG_E_CLASS);
+  EXPECT_TRUE(m_dir.List().empty());
+  // Code linked into this program is no module: its exports refuse to register it.
+  EXPECT_EQ(ThisModulePath(), "");
+  EXPECT_EQ(DllRegisterServer(), SELFREG_E_TYPELIB);
+  EXPECT_EQ(DllUnregisterServer(), SELFREG_E_TYPELIB);
+}
+
+TEST(TypeLibRegistration, LocalesAndTheirLookUp) {
+  const CTypeLib& lib = TrelvoxTypeLib();
+  CRegistry reg;
+  ASSERT_TRUE(RegisterTypeLib(reg, lib, kModule, nullptr));
+  // Another locale of the same version, registered by someone else.
+  const std::string v = "TypeLib\\" + GuidToString(lib.libid) + "\\1.0";
+  reg.SetValue(v + "\\407\\linux", "", "/opt/de/libtrelvox.so");
+
+  struct Case {
+    LCID lcid;
+    std::string path;  // empty: none
+  } lookups[] = {{1033, kModule}, {0x0809, kModule} /* en-GB: the primary language */, {0x407, "/opt/de/libtrelvox.so"}, {0x40C, ""}};
+  for (const auto& c : lookups) {
+    std::string path;
+    EXPECT_EQ(QueryPathOfRegTypeLib(reg, lib.libid, 1, 0, c.lcid, &path), !c.path.empty()) << c.lcid;
+    if (!c.path.empty()) {
+      EXPECT_EQ(path, c.path) << c.lcid;
+    }
+  }
+
+  // Locale 0 stands for the library's own; the version stays while another locale is left.
+  ASSERT_TRUE(UnRegisterTypeLib(reg, lib, 1, 0, LOCALE_NEUTRAL, nullptr));
+  EXPECT_FALSE(reg.KeyExists(v + "\\409"));
+  EXPECT_TRUE(reg.KeyExists(v + "\\FLAGS"));
+  ASSERT_TRUE(UnRegisterTypeLib(reg, lib, 1, 0, 0x407, nullptr));
+  EXPECT_TRUE(reg.IsEmpty()) << reg.Serialize();
+}
+
+}  // namespace trelvox
