@@ -21,11 +21,23 @@ int CmdHost(const Args& args) {
     if (!script.empty()) throw std::invalid_argument(usage);
     script = args[i];
   }
-  // create PROGID goes through the registry: the one given, else the usual location.
-  if (registry.empty()) registry = RegistryPath();
+  // create PROGID goes through the registry: the one given, else the usual location (which
+  // is looked for only when a script asks).
+  std::string noRegistry;
+  if (registry.empty()) {
+    try {
+      registry = RegistryPath();
+    } catch (const std::exception& e) {
+      noRegistry = e.what();
+    }
+  }
   CClassLoader loader(registry);
   CHostOptions options;
-  options.createByProgId = [&loader](const std::string& progid, std::string* error) {
+  options.createByProgId = [&](const std::string& progid, std::string* error) -> COleControl* {
+    if (!noRegistry.empty()) {
+      *error = noRegistry;
+      return nullptr;
+    }
     return loader.CreateControl(progid, error);
   };
   if (script.empty() || script == "-") return RunHostScript(std::cin, std::cout, options);

@@ -141,10 +141,12 @@ bool QueryPathOfRegTypeLib(const CRegistry& reg, const GUID& libid, uint16_t maj
 
 namespace {
 
-// One step: read the file, change it, write it back when anything changed.
+// One step: read the file, change it, write it back when anything changed; no other writer
+// comes in between.
 template <typename Change>
 HRESULT Step(const CServerTarget& target, HRESULT failure, std::string* why, Change change) {
   try {
+    CRegistryLock lock(target.registryPath);
     CRegistry reg = CRegistry::Load(target.registryPath);
     const std::string before = reg.Serialize();
     std::string reason;

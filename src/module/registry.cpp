@@ -1,6 +1,7 @@
 #include "module/registry.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,6 +130,18 @@ void MakeDirs(const std::string& dir) {
   MakeDirs(DirName(dir));
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
     throw CRegistryError("cannot create the directory " + dir + ": " + Errno(errno));
+}
+
+// The file a save replaces: the path itself, or the file a link at the path points to.
+std::string SaveTarget(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char resolved[PATH_MAX];
+    if (!::realpath(path.c_str(), resolved))
+      throw CRegistryError("cannot follow the link " + path + ": " + Errno(errno));
+    return resolved;
+  }
+  return path;
 }
 
 }  // namespace
@@ -327,14 +340,7 @@ CRegistry CRegistry::Load(const std::string& path) {
 
 void CRegistry::Save(const std::string& path, bool createDirs) const {
   if (path.empty()) throw CRegistryError("no registry file given");
-  std::string target = path;
-  struct stat st;
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char resolved[PATH_MAX];
-    if (!::realpath(path.c_str(), resolved))
-      throw CRegistryError("cannot follow the link " + path + ": " + Errno(errno));
-    target = resolved;
-  }
+  const std::string target = SaveTarget(path);
   const std::string dir = DirName(target);
   if (createDirs) MakeDirs(dir);
 
@@ -370,6 +376,23 @@ void CRegistry::Save(const std::string& path, bool createDirs) const {
     ::fsync(dfd);
     ::close(dfd);
   }
+}
+
+CRegistryLock::CRegistryLock(const std::string& path) {
+  const std::string dir = DirName(SaveTarget(path));
+  m_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (m_fd < 0) return;
+  while (::flock(m_fd, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      ::close(m_fd);
+      m_fd = -1;
+      throw CRegistryError("cannot lock the registry's directory " + dir + ": " + Errno(errno));
+    }
+  }
+}
+
+CRegistryLock::~CRegistryLock() {
+  if (m_fd >= 0) ::close(m_fd);  // closing lets the lock go
 }
 
 void WriteEntries(CRegistry& reg, const std::vector<CRegEntry>& entries) {

@@ -81,6 +81,21 @@ class CRegistry {
   std::map<std::string, Values, CNoCaseLess> m_keys;
 };
 
+// Keeps other writers of a registry file out while one reads, changes and saves it: an
+// exclusive lock on the directory that holds the file (so no lock file is left behind).
+// Readers need none, since a save replaces the file whole. Without the directory there is
+// nothing to lock, and the save that follows reports the fault.
+class CRegistryLock {
+ public:
+  explicit CRegistryLock(const std::string& path);
+  ~CRegistryLock();
+  CRegistryLock(const CRegistryLock&) = delete;
+  CRegistryLock& operator=(const CRegistryLock&) = delete;
+
+ private:
+  int m_fd = -1;
+};
+
 // One thing a registration writes: a key, and optionally one value in it.
 struct CRegEntry {
   std::string key;

@@ -1,6 +1,13 @@
 // Registration of the module's classes and type library into a registry file: what is
 // written, what unregistration takes away, and damaged files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "control/ids.h"
 #include "module/module.h"
@@ -106,6 +113,29 @@ TEST_F(RegistrationTest, DamagedFileFailsEachStepWithItsCodeAndStaysAsItWas) {
   EXPECT_EQ(RegisterServerClasses(m_target, false), SELFREG_E_CLASS);
   EXPECT_EQ(ReadFileBytes(m_target.registryPath), damaged);
   EXPECT_EQ(m_dir.List(), std::vector<std::string>{"registry"});
+}
+
+TEST_F(RegistrationTest, OneWriterAtATime) {
+  std::atomic<bool> done{false};
+  std::thread writer;
+  {
+    CRegistryLock lock(m_target.registryPath);
+    // Another holder of the lock is kept out...
+    int fd = open(m_dir.Path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0);
+    close(fd);
+    // ...and so is a registration, until the lock goes.
+    writer = std::thread([&] {
+      EXPECT_EQ(RegisterServer(m_target), S_OK);
+      done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(done);
+  }
+  writer.join();
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(Read().KeyExists("TRELVOX.TrelvoxCtrl.1"));
 }
 
 TEST_F(RegistrationTest, FailuresThatAreNotDamage) {
