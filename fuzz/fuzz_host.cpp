@@ -1,10 +1,9 @@
 // The input as a `trelvox host` script. Scripts name files: every path a command reads or
 // writes (png, save, savestream, load, loadstream, call LoadWaveFile) is confined to a
 // scratch directory, window sizes are capped at 1000 x 1000 and a script is cut after 256
-// lines, so that runs stay quick and touch nothing outside. The scratch directory holds a
-// few small wave files for the script to load, written afresh for every input.
-#include <unistd.h>
-
+// lines, so that runs stay quick and touch nothing outside. The confined paths are absolute,
+// so the working directory stays libFuzzer's. The scratch directory holds a few small wave
+// files for the script to load, written afresh for every input.
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -118,7 +117,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::filesystem::create_directory(g_workDir);
   std::filesystem::create_directory(g_tmpDir);
   fuzz::SetTmpdir(g_tmpDir);
-  if (::chdir(g_workDir.c_str()) != 0) fuzz::Fail("cannot enter " + g_workDir);
 
   // Wave files a script can load by these names.
   g_fixtures.emplace_back("tone.wav", fuzz::SmallWave(3000, 1));
