@@ -28,9 +28,9 @@ void ParseSize(const std::string& s, int* w, int* h) {
   char* e2 = nullptr;
   long a = x == std::string::npos ? 0 : std::strtol(s.substr(0, x).c_str(), &e1, 10);
   long b = x == std::string::npos ? 0 : std::strtol(s.substr(x + 1).c_str(), &e2, 10);
-  if (x == std::string::npos || x == 0 || x + 1 == s.size() || *e1 || *e2 || a < 1 || b < 1 || a > 16384 ||
-      b > 16384)
-    throw std::invalid_argument("bad window size " + s + " (WxH, 1 to 16384 each)");
+  if (x == std::string::npos || x == 0 || x + 1 == s.size() || *e1 || *e2 || a < 1 || b < 1 || a > 8192 ||
+      b > 8192)
+    throw std::invalid_argument("bad window size " + s + " (WxH, 1 to 8192 each)");
   *w = int(a);
   *h = int(b);
 }

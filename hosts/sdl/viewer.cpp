@@ -132,12 +132,14 @@ class CViewer : public IEventSink {
   std::string m_path;  // the file on show
   std::string m_error;
   bool m_loading = false;
+  std::string m_loadingPath;
   std::string m_loadMessage;
   int m_progress = -1;
   Uint32 m_lastLoadFrame = 0;
   long m_scroll = 0;
   bool m_entry = false;
   std::string m_entryText;
+  bool m_hostPress = false;  // the left button went down on the scroll bar or status line
   bool m_thumbDrag = false;
   int m_thumbGrab = 0;
   Uint32 m_lastPosition = 0;
@@ -236,6 +238,7 @@ void CViewer::Load(const std::string& path) {
   if (path.empty()) return;
   StopPlaying();
   m_loading = true;
+  m_loadingPath = path;
   m_loadMessage = "Loading " + BaseName(path);
   m_progress = -1;
   m_lastLoadFrame = 0;
@@ -357,16 +360,23 @@ void CViewer::ControlMouse(UINT message, UINT keys, int x, int y) {
 
 void CViewer::HandleButton(const SDL_MouseButtonEvent& b, bool down) {
   if (b.which == SDL_TOUCH_MOUSEID || b.button != SDL_BUTTON_LEFT) return;
-  const CRect bar = ScrollBarRect();
-  if (!down && m_thumbDrag) {
-    m_thumbDrag = false;
+  // A press on the viewer's own parts keeps the mouse until its release, as a scroll bar
+  // window would: the control sees none of it.
+  if (m_hostPress) {
+    if (!down) {
+      m_hostPress = false;
+      m_thumbDrag = false;
+    }
     return;
   }
-  if (m_site->HasCapture() || b.y < ControlHeight()) {
+  if (m_site->HasCapture() || (b.y >= 0 && b.y < ControlHeight())) {
     ControlMouse(down ? WM_LBUTTONDOWN : WM_LBUTTONUP, down ? MK_LBUTTON : 0, b.x, b.y);
     return;
   }
-  if (down && bar.PtInRect(CPoint(b.x, b.y)) && !m_path.empty()) {
+  if (!down) return;
+  m_hostPress = true;
+  const CRect bar = ScrollBarRect();
+  if (bar.PtInRect(CPoint(b.x, b.y)) && !m_path.empty()) {
     long low = 0, high = 0;
     if (!Ranges("GetScrollRanges", &low, &high, true)) return;
     const CScrollThumb t = ScrollThumb(m_width, low, high, m_scroll, m_width);
@@ -381,10 +391,12 @@ void CViewer::HandleButton(const SDL_MouseButtonEvent& b, bool down) {
 
 void CViewer::HandleMotion(const SDL_MouseMotionEvent& m) {
   if (m.which == SDL_TOUCH_MOUSEID) return;
-  if (m_thumbDrag) {
-    long low = 0, high = 0;
-    if (Ranges("GetScrollRanges", &low, &high, true))
-      ScrollTo(ScrollPositionForThumb(m_width, low, high, m_width, m.x - m_thumbGrab));
+  if (m_hostPress) {
+    if (m_thumbDrag) {
+      long low = 0, high = 0;
+      if (Ranges("GetScrollRanges", &low, &high, true))
+        ScrollTo(ScrollPositionForThumb(m_width, low, high, m_width, m.x - m_thumbGrab));
+    }
     return;
   }
   const UINT keys = (m.state & SDL_BUTTON_LMASK) ? MK_LBUTTON : 0;
@@ -558,6 +570,11 @@ void CViewer::DrawStatus(CDC& dc) {
     dc.DrawText("open: " + m_entryText + "_   (Enter opens, Esc cancels)", &text, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
     return;
   }
+  if (m_loading) {
+    dc.SetTextColor(kStatusText);
+    dc.DrawText("loading " + m_loadingPath, &text, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
+    return;
+  }
   if (!m_error.empty()) {
     const std::string e = "error: " + m_error + " | ";
     dc.SetTextColor(kErrorText);
@@ -613,6 +630,7 @@ bool CViewer::WriteScreenshot(const std::string& path) {
 }
 
 int CViewer::Run() {
+  m_site->Pump();  // the control as it looks with no file
   Present();
   if (!m_options.wave.empty()) Load(m_options.wave);
   int status = 0;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
@@ -47,9 +48,10 @@ class ViewerWindow : public ::testing::Test {
     return path;
   }
 
-  // Starts the viewer with args, then runs `xdotool search` for its window followed by each
-  // group of xdotool commands in turn (%1 is the window), and waits for the viewer to exit.
-  CRun Run(const std::vector<std::string>& args, const std::vector<std::string>& actions = {}) {
+  // Starts the viewer with args; when there are actions, runs `xdotool search` for its window
+  // followed by each group of xdotool commands in turn (%1 is the window), then presses q; and
+  // waits for the viewer to exit.
+  CRun Run(const std::vector<std::string>& args, std::vector<std::string> actions = {}) {
     const std::string out = m_dir.File("stdout.txt"), err = m_dir.File("stderr.txt");
     pid_t pid = fork();
     if (pid == 0) {
@@ -63,10 +65,14 @@ class ViewerWindow : public ::testing::Test {
       execv(m_exe.c_str(), argv.data());
       _exit(127);
     }
-    for (const std::string& a : actions) {
+    if (!actions.empty()) actions.push_back("key q");
+    for (size_t i = 0; i < actions.size(); ++i) {
+      const std::string log = m_dir.File("xdotool.txt");
       const std::string cmd = "timeout 20 xdotool search --sync --onlyvisible --all --pid " + std::to_string(pid) +
-                              " --name trelvox " + a + " >/dev/null 2>&1";
-      EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+                              " --name trelvox " + actions[i] + " >" + log + " 2>&1";
+      const int status = std::system(cmd.c_str());
+      // (The window is gone by the time q's release is sent: the viewer's exit status tells.)
+      if (i + 1 < actions.size()) EXPECT_EQ(status, 0) << cmd << "\n" << ReadFileBytes(log);
     }
     CRun run;
     run.status = Wait(pid);
@@ -160,7 +166,7 @@ TEST_F(ViewerWindow, DragSelectsARangeShownInTheStatusLineAndTheWindow) {
   const std::string wave = Wave("tone.wav", 2.0), shot = m_dir.File("shot.png");
   CRun run = Run({wave, "--size", "800x300", "--screenshot-at-exit", shot},
                  {"mousemove --window %1 100 150 mousedown 1 mousemove --window %1 150 150 "
-                  "mousemove --window %1 250 150 mousemove --window %1 300 150 mouseup 1 key q"});
+                  "mousemove --window %1 250 150 mousemove --window %1 300 150 mouseup 1"});
   ASSERT_EQ(run.status, 0) << run.err;
   const long zoom = Number(run.out, "zoom (\\d+) frames/column");
   ASSERT_GT(zoom, 0);
@@ -196,7 +202,7 @@ TEST_F(ViewerWindow, KeysZoomAndScrollAndAFailedOpenKeepsTheFileOnShow) {
   // exist; then the window grows, which repaints all of it and keeps the view on the last page.
   CRun run = Run({wave, "--size", "800x300", "--screenshot-at-exit", shot},
                  {"key plus key plus key plus key minus key End key o type /no/such/dir/missing.wav",
-                  "key Return windowsize %1 900 400 key q"});
+                  "key Return windowsize %1 900 400"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("error: "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("missing.wav"), std::string::npos) << run.out;
@@ -216,6 +222,37 @@ TEST_F(ViewerWindow, KeysZoomAndScrollAndAFailedOpenKeepsTheFileOnShow) {
   // The file is still drawn, the grown part included (new pixels are black until painted).
   EXPECT_GT(ColumnsWith(b, RGB(255, 0, 0), 0, 900, 40, 340), 400);
   EXPECT_EQ(ColumnsWith(b, RGB(0, 0, 0), 800, 900, 40, 340), 0);
+}
+
+TEST_F(ViewerWindow, TheScrollBarScrollsAndKeepsItsPressFromTheControl) {
+  const std::string wave = Wave("long.wav", 10.0), shot = m_dir.File("shot.png");
+  CRun first = Run({wave, "--size", "800x300", "--screenshot", shot});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const long ceiling = Number(first.out, "zoom (\\d+) frames/column");
+  const long zoom = ceiling / 8;
+  ASSERT_GT(441000 / std::max(zoom, 1L), 2400) << "the file must be three windows wide";
+  // The scroll bar's row: its thumb, which fills the bar while the whole file fits, is grey.
+  CBitmap b = ReadPng(shot);
+  int bar = -1;
+  for (int y = b.Height() - 1; y >= 0 && bar < 0; --y)
+    if (b.GetPixel(400, y) == RGB(128, 128, 128)) bar = y;
+  ASSERT_GT(bar, 150);
+  const std::string y = std::to_string(bar);
+
+  // Home; the thumb dragged to the right end, released over the waveform; then a click on the track
+  // left of the thumb pages back by a window's width.
+  CRun run = Run({wave, "--size", "800x300"},
+                 {"key plus key plus key plus key Home mousemove --window %1 5 " + y + " mousedown 1 mousemove --window %1 400 " +
+                  y + " mousemove --window %1 795 150 mouseup 1 mousemove --window %1 5 " + y +
+                  " click 1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("zoom " + std::to_string(zoom) + " frames/column"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("no selection"), std::string::npos) << run.out;  // the release was the bar's
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(run.out, m, std::regex("view (\\d+\\.\\d+) to (\\d+\\.\\d+) s"))) << run.out;
+  const double column = double(zoom) / 44100;
+  EXPECT_NEAR(std::stod(m[2]), 10.0 - 800 * column, column + 0.001);
+  EXPECT_NEAR(std::stod(m[2]) - std::stod(m[1]), 800 * column, 0.001);
 }
 
 }  // namespace
