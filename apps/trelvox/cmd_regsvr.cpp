@@ -3,7 +3,11 @@
 //
 // Exit status: 0 when the export succeeded, 2 for a bad command line, 3 when the module cannot
 // be loaded, 4 when it lacks the export, 5 when the export failed.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 
@@ -12,6 +16,24 @@
 #include "module/registry.h"
 
 namespace trelvox {
+
+namespace {
+
+// Why registration may have failed, as far as the registry file shows it (the exports give
+// only a code).
+std::string RegistryProblem(const std::string& path) {
+  try {
+    CRegistry::Load(path);
+  } catch (const CRegistryError& e) {
+    return e.what();
+  }
+  size_t slash = path.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  if (::access(dir.c_str(), W_OK) != 0) return "cannot write in " + dir + ": " + std::strerror(errno);
+  return "";
+}
+
+}  // namespace
 
 int CmdRegsvr(const Args& args) {
   bool unregister = false;
@@ -67,6 +89,8 @@ int CmdRegsvr(const Args& args) {
   if (FAILED(hr)) {
     std::fprintf(stderr, "trelvox regsvr: %s in %s failed with %s (registry %s)\n", entry,
                  server->Path().c_str(), DescribeResult(hr).c_str(), where.c_str());
+    std::string problem = RegistryProblem(where);
+    if (!problem.empty()) std::fprintf(stderr, "trelvox regsvr: %s\n", problem.c_str());
     return 5;
   }
   std::printf("%s in %s succeeded: %s (registry %s)\n", entry, server->Path().c_str(),

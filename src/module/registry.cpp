@@ -255,17 +255,19 @@ CRegistry CRegistry::Parse(const std::string& text, const std::string& origin) {
     size_t eol = text.find('\n', pos);
     ++number;
     CParser p(origin, number);
-    if (eol == std::string::npos) p.Fail("the last line has no line end (the file is cut short)");
-    std::string line = text.substr(pos, eol - pos);
-    pos = eol + 1;
+    const bool cut = eol == std::string::npos;
+    std::string line = cut ? text.substr(pos) : text.substr(pos, eol - pos);
+    pos = cut ? text.size() : eol + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!header) {
-      if (line == kHeader) {
-        header = true;
-        continue;
-      }
-      if (line.rfind(std::string(kHeaderWord) + " ", 0) == 0) p.Fail("unsupported format version: " + line);
-      p.Fail(std::string("not a registry file (the first line is not \"") + kHeader + "\")");
+      if (line.rfind(std::string(kHeaderWord) + " ", 0) == 0 && line != kHeader)
+        p.Fail("unsupported format version: " + line);
+      if (line != kHeader) p.Fail(std::string("not a registry file (the first line is not \"") + kHeader + "\")");
+    }
+    if (cut) p.Fail("the last line has no line end (the file is cut short)");
+    if (!header) {
+      header = true;
+      continue;
     }
     if (line.empty() || line[0] == ';') continue;
     if (ended) p.Fail("text after END");

@@ -224,8 +224,12 @@ TEST_F(LoadedModuleTest, RegsvrCommand) {
   r = regsvr(reg + mod);
   EXPECT_EQ(r.status, 5) << r.out;
   EXPECT_NE(r.out.find("failed with 0x80040200 (SELFREG_E_TYPELIB"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("is damaged: line 1: not a registry file"), std::string::npos) << r.out;
   EXPECT_EQ(ReadFileBytes(file), "damaged");
 
+  r = regsvr("--registry '" + m_dir.File("no/such/dir/registry") + "' " + mod);
+  EXPECT_EQ(r.status, 5) << r.out;
+  EXPECT_NE(r.out.find("cannot write in " + m_dir.File("no/such/dir")), std::string::npos) << r.out;
   r = regsvr(reg + "'" + m_dir.File("missing.so") + "'");
   EXPECT_EQ(r.status, 3) << r.out;
   EXPECT_NE(r.out.find("cannot load"), std::string::npos) << r.out;
