@@ -280,13 +280,25 @@ void CDC::DrawLineSpan(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     if (maxOffset < 0 || minOffset > m) continue;
     const int64_t first = firstAtLeast(lo, hi, minOffset);
     const int64_t last = firstAtLeast(lo, hi, maxOffset + 1) - 1;
+    if (first > last) continue;
+    // offset(i) = (2im + n) / 2n, carried from step to step as quotient and remainder: each
+    // step adds 2m <= 2n to the numerator, so the quotient grows by at most one.
+    const __int128 num = __int128(2) * first * m + n;
+    const int64_t den = 2 * n;
+    int64_t q = int64_t(num / den);
+    int64_t r = int64_t(num % den);
     for (int64_t i = first; i <= last; ++i) {
       const int64_t major = major0 + majorStep * i;
-      const int64_t minor = base + minorStep * offset(i);
+      const int64_t minor = base + minorStep * q;
       const int64_t px = xMajor ? major : minor;
       const int64_t py = xMajor ? minor : major;
       const COLORREF c = (!pattern || PatternOn(*pattern, i)) ? color : gapColor;
       bits[py * stride + px] = c;
+      r += 2 * m;
+      if (r >= den) {
+        r -= den;
+        ++q;
+      }
     }
   }
 }
