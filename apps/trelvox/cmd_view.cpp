@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -22,17 +21,23 @@ const char* const kViewUsage =
     "      o opens a typed path (Enter opens, Esc cancels); Esc clears an error; q quits.\n"
     "Dropping a file on the window opens it.";
 
+// A whole number from 1 to 8192, all of text.
+bool SizePart(const std::string& text, int* value) {
+  if (text.empty() || text.size() > 5) return false;
+  int v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v < 1 || v > 8192) return false;
+  *value = v;
+  return true;
+}
+
 void ParseSize(const std::string& s, int* w, int* h) {
   const size_t x = s.find('x');
-  char* e1 = nullptr;
-  char* e2 = nullptr;
-  long a = x == std::string::npos ? 0 : std::strtol(s.substr(0, x).c_str(), &e1, 10);
-  long b = x == std::string::npos ? 0 : std::strtol(s.substr(x + 1).c_str(), &e2, 10);
-  if (x == std::string::npos || x == 0 || x + 1 == s.size() || *e1 || *e2 || a < 1 || b < 1 || a > 8192 ||
-      b > 8192)
+  if (x == std::string::npos || !SizePart(s.substr(0, x), w) || !SizePart(s.substr(x + 1), h))
     throw std::invalid_argument("bad window size " + s + " (WxH, 1 to 8192 each)");
-  *w = int(a);
-  *h = int(b);
 }
 
 }  // namespace

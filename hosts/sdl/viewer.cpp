@@ -147,6 +147,9 @@ class CViewer : public IEventSink {
 };
 
 CViewer::CViewer(const CViewerOptions& options) : m_options(options) {
+  // The window's pixels are ours, copied into its surface: no GL context behind it is needed
+  // (the environment may still ask for one).
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0)
     throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
   m_width = std::max(options.width, kMinWidth);
