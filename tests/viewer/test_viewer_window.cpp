@@ -137,6 +137,27 @@ class ViewerWindow : public ::testing::Test {
   std::string m_exe;
 };
 
+TEST(ViewerCommand, BadOptionsAreRefusedByName) {
+  const char* exe = std::getenv("TRELVOX_EXE");
+  if (!exe) GTEST_SKIP() << "needs TRELVOX_EXE";
+  CTempDir dir;
+  const std::string err = dir.File("err.txt");
+  auto run = [&](const std::string& args) {
+    const std::string cmd = std::string(exe) + " view " + args + " >/dev/null 2>" + err;
+    const int st = std::system(cmd.c_str());
+    return std::make_pair(WIFEXITED(st) ? WEXITSTATUS(st) : -1, ReadFileBytes(err));
+  };
+  for (const char* size : {"12x", "x5", "0x5", "8193x100", "100x-4", "axb", "100"}) {
+    auto [status, text] = run(std::string("--size ") + size);
+    EXPECT_EQ(status, 1) << size;
+    EXPECT_NE(text.find(std::string("bad window size ") + size), std::string::npos) << text;
+  }
+  auto [status, text] = run("--frobnicate");
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(text.find("unknown option --frobnicate"), std::string::npos) << text;
+  EXPECT_NE(run("--screenshot").second.find("--screenshot needs a value"), std::string::npos);
+}
+
 TEST_F(ViewerWindow, ScreenshotAfterLoadShowsTheFileAndExits) {
   const std::string wave = Wave("tone.wav", 2.0), shot = m_dir.File("shot.png");
   CRun run = Run({wave, "--size", "700x260", "--screenshot", shot});
