@@ -1,9 +1,11 @@
 // The input as a `trelvox host` script. Scripts name files: every path a command reads or
 // writes (png, save, savestream, load, loadstream, call LoadWaveFile) is confined to a
-// scratch directory, window sizes are capped at 1000 x 1000 and a script is cut after 256
-// lines, so that runs stay quick and touch nothing outside. The confined paths are absolute,
+// scratch directory, window sizes are capped at 1000 x 1000, and a script is cut after 256
+// lines or once the commands that may paint would have covered 30 million pixels, so that
+// runs stay quick and touch nothing outside. The confined paths are absolute,
 // so the working directory stays libFuzzer's. The scratch directory holds a few small wave
 // files for the script to load, written afresh for every input.
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +29,8 @@ namespace {
 
 constexpr size_t kMaxLines = 256;
 constexpr long long kMaxWindow = 1000;
+constexpr uint64_t kPixelBudget = 30'000'000;
+constexpr uint64_t kDefaultWindowPixels = 600 * 200;  // create with no size
 
 std::string g_workDir;
 std::string g_tmpDir;
@@ -55,14 +59,39 @@ std::string Confine(const std::string& path) {
   return g_workDir + "/" + name;
 }
 
-// A number the host would read as a window dimension above the cap becomes the cap.
-std::string CapDimension(const std::string& word) {
+// A word the host reads as a number, as it reads it.
+bool ReadNumber(const std::string& word, long long* value) {
   const char* b = word.c_str();
   char* e = nullptr;
   errno = 0;
   long long v = std::strtoll(b, &e, 0);
-  if (word.empty() || *e || errno) return word;  // the host refuses it as it is
+  if (word.empty() || *e || errno) return false;
+  *value = v;
+  return true;
+}
+
+// A number the host would read as a window dimension above the cap becomes the cap.
+std::string CapDimension(const std::string& word) {
+  long long v = 0;
+  if (!ReadNumber(word, &v)) return word;  // the host refuses it as it is
   return v > kMaxWindow ? std::to_string(kMaxWindow) : word;
+}
+
+// The window a create or size line (already capped) asks for, in pixels; at most the cap.
+uint64_t WindowPixels(const std::vector<std::string>& w) {
+  long long width = 0, height = 0;
+  if (w.size() >= 3 && ReadNumber(w[w.size() - 2], &width) && ReadNumber(w.back(), &height) &&
+      width >= 0 && height >= 0)
+    return uint64_t(width) * uint64_t(height);
+  return w[0] == "create" ? kDefaultWindowPixels : 0;
+}
+
+// Commands that never paint the window.
+bool Cheap(const std::string& cmd) {
+  for (const char* c : {"get", "put", "save", "savestream", "load", "loadstream", "timer", "cursor",
+                        "capture", "invalid", "pixel", "debug"})
+    if (cmd == c) return true;
+  return false;
 }
 
 bool NamesFiles(const std::vector<std::string>& w) {
@@ -75,6 +104,8 @@ bool NamesFiles(const std::vector<std::string>& w) {
 std::string Filter(const std::string& script) {
   std::istringstream in(script);
   std::string line, out;
+  // What the commands that may paint would cover, taking the window as the largest asked for.
+  uint64_t window = 0, spent = 0;
   for (size_t n = 0; n < kMaxLines && std::getline(in, line); ++n) {
     std::vector<std::string> w;
     std::string error;
@@ -90,7 +121,12 @@ std::string Filter(const std::string& script) {
       changed = true;
     } else if (w[0] == "create" || w[0] == "size") {
       for (size_t i = 1; i < w.size(); ++i) w[i] = CapDimension(w[i]);
+      window = std::max(window, WindowPixels(w));
       changed = true;
+    }
+    if (!Cheap(w[0])) {
+      spent += w[0] == "png" ? 3 * window : window;  // writing a picture costs a few paints
+      if (spent > kPixelBudget) break;
     }
     if (!changed) {
       out += line + "\n";
