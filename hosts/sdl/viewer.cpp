@@ -152,6 +152,14 @@ CViewer::CViewer(const CViewerOptions& options) : m_options(options) {
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0)
     throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+  // With no display SDL falls back to drawing nowhere; only take that when asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) &&
+      !(asked && !std::strcmp(asked, driver))) {
+    SDL_Quit();
+    throw std::runtime_error("no display to open a window on: DISPLAY (or WAYLAND_DISPLAY) is not set");
+  }
   m_width = std::max(options.width, kMinWidth);
   m_height = std::max(options.height, kMinHeight);
   m_window = SDL_CreateWindow("trelvox", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, m_width, m_height,

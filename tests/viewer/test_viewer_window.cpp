@@ -158,6 +158,18 @@ TEST(ViewerCommand, BadOptionsAreRefusedByName) {
   EXPECT_NE(run("--screenshot").second.find("--screenshot needs a value"), std::string::npos);
 }
 
+TEST(ViewerCommand, WithoutADisplayItSaysSoInsteadOfRunningUnseen) {
+  const char* exe = std::getenv("TRELVOX_EXE");
+  if (!exe) GTEST_SKIP() << "needs TRELVOX_EXE";
+  CTempDir dir;
+  const std::string err = dir.File("err.txt");
+  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 " + std::string(exe) +
+                          " view >/dev/null 2>" + err;
+  const int st = std::system(cmd.c_str());
+  EXPECT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -1, 1);
+  EXPECT_NE(ReadFileBytes(err).find("no display to open a window on"), std::string::npos) << ReadFileBytes(err);
+}
+
 TEST_F(ViewerWindow, ScreenshotAfterLoadShowsTheFileAndExits) {
   const std::string wave = Wave("tone.wav", 2.0), shot = m_dir.File("shot.png");
   CRun run = Run({wave, "--size", "700x260", "--screenshot", shot});
