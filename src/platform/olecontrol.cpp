@@ -155,6 +155,11 @@ void COleControl::SetBackColor(OLE_COLOR color) {
 }
 
 void COleControl::SetFont(const CFontDesc& font) {
+  // A face the property storages cannot hold would make every later save unloadable.
+  if (!IsValidFont(font))
+    throw COleDispatchException(E_INVALIDARG, "bad font \"" + FormatFont(font) +
+                                                  "\": the face must be printable characters "
+                                                  "without commas, the size above 0 and at most 1000");
   m_font = font;
   m_pStockFont.reset();
   SetModifiedFlag();

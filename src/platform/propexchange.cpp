@@ -19,6 +19,13 @@ static void CheckVersion(DWORD got, DWORD current) {
                             " (this control reads " + FormatVersion(current) + ")");
 }
 
+bool IsValidFont(const CFontDesc& f) {
+  if (f.face.empty() || f.face.size() > 0xFFFF) return false;
+  for (unsigned char c : f.face)
+    if (c < 0x20 || c == 0x7F || c == ',') return false;
+  return std::isfinite(f.size) && f.size > 0 && f.size <= 1000;
+}
+
 std::string FormatFont(const CFontDesc& f) {
   char size[32];
   std::snprintf(size, sizeof size, "%g", double(f.size));
@@ -55,6 +62,7 @@ bool ParseFont(const std::string& text, CFontDesc* font) {
     else if (parts[i] == "strikethrough") f.strikethrough = true;
     else return false;
   }
+  if (!IsValidFont(f)) return false;
   *font = f;
   return true;
 }
@@ -246,7 +254,7 @@ void CStreamPropExchange::ExchangeFont(const char* name, CFontDesc& value, const
   size_t len = size_t(m_bytes[m_pos]) | size_t(m_bytes[m_pos + 1]) << 8;
   m_pos += 2;
   Need(len, name);
-  if (flags > 15 || !std::isfinite(size) || size <= 0 || size > 1000 || len == 0)
+  if (flags > 15)
     throw CPropStorageError(std::string("damaged property stream: bad value of ") + name);
   CFontDesc f;
   f.bold = flags & 1;
@@ -256,6 +264,8 @@ void CStreamPropExchange::ExchangeFont(const char* name, CFontDesc& value, const
   f.size = size;
   f.face.assign(reinterpret_cast<const char*>(&m_bytes[m_pos]), len);
   m_pos += len;
+  if (!IsValidFont(f))
+    throw CPropStorageError(std::string("damaged property stream: bad value of ") + name);
   value = f;
 }
 

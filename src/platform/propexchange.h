@@ -103,6 +103,9 @@ class CStreamPropExchange : public CPropExchange {
   size_t m_pos = 0;
 };
 
+// A font that both storages can hold: a face of printable characters without commas, a size
+// above 0 and at most 1000 points.
+bool IsValidFont(const CFontDesc& font);
 std::string FormatFont(const CFontDesc& font);
 bool ParseFont(const std::string& text, CFontDesc* font);
 std::string FormatVersion(DWORD version);

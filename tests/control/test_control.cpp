@@ -220,3 +220,32 @@ TEST(Control, EventsWaitForTheFirstLoadingExchange) {
 }
 
 }  // namespace trelvox
+
+namespace trelvox {
+
+TEST(Control, AFontTheStoragesCannotHoldIsRefused) {
+  CControlHarness h;
+  CFontDesc before = h.Ctrl().GetFont();
+  for (const char* face : {"DejaVu Sans,bold", "Two\nLines", "", "Tab\tFace"}) {
+    CFontDesc f;
+    f.face = face;
+    EXPECT_EQ(Put(h.Ctrl(), "Font", CVariant::Font(f)), DISP_E_EXCEPTION) << face;
+  }
+  CFontDesc tiny;
+  tiny.size = 0;
+  EXPECT_EQ(Put(h.Ctrl(), "Font", CVariant::Font(tiny)), DISP_E_EXCEPTION);
+  EXPECT_EQ(h.Ctrl().GetFont(), before);
+
+  // A stream naming such a face is damaged, and refusing it changes nothing.
+  CControlHarness other;
+  std::vector<uint8_t> bytes;
+  other.Ctrl().SaveToStream(bytes);
+  std::string text(bytes.begin(), bytes.end());
+  size_t at = text.find("MS Sans Serif");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 2] = ',';
+  EXPECT_THROW(h.Ctrl().LoadFromStream(bytes), CPropStorageError);
+  EXPECT_EQ(h.Ctrl().GetFont(), before);
+}
+
+}  // namespace trelvox
