@@ -15,7 +15,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"render", trelvox::CmdRender, "render WAV -o OUT.png [--size WxH] [--zoom Z] [--scroll S] [--drag X0:X1] [--set NAME=VALUE] [--props FILE]"},
-    {"view", trelvox::CmdView, "view [WAV] [--screenshot PNG]"},
+    {"view", trelvox::CmdView, "view [WAV] [--size WxH] [--screenshot PNG] [--screenshot-at-exit PNG]"},
     {"info", trelvox::CmdInfo, "info WAV"},
     {"peaks", trelvox::CmdPeaks, "peaks WAV [-o FILE]"},
     {"gen", trelvox::CmdGen, "gen OUT.wav [--seconds S] [--tone HZ] [--noise LEVEL]"},
