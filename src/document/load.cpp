@@ -1,4 +1,5 @@
 // Loading a wave file: header and length, the peak file build or its reuse, the zoom ceiling.
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -140,7 +141,14 @@ int CWaveView::ReusePeaks() {
     return 0;
   if (!(waveTime < peakTime)) return 0;
 
-  CFile file(m_strPeakPath, CFile::modeRead | CFile::typeBinary);
+  // A link put in the peak file's place is not the file that build wrote: build anew.
+  CFile file;
+  try {
+    file.Open(m_strPeakPath, CFile::modeRead | CFile::typeBinary | CFile::modeNoFollow);
+  } catch (const CFileException& e) {
+    if (e.Error() == ELOOP) return 0;
+    throw;
+  }
   int32_t c = ZoomCeiling(file);
   file.Close();
   m_nZoomCeiling = m_nZoom = m_nCacheZoom = c;

@@ -41,6 +41,7 @@ void CFile::Open(const std::string& path, UINT flags) {
     oflags |= O_CREAT;
     if (!(flags & modeNoTruncate)) oflags |= O_TRUNC;
   }
+  if (flags & modeNoFollow) oflags |= O_NOFOLLOW;
   int fd;
   do {
     fd = ::open(path.c_str(), oflags, mode);

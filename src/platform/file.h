@@ -34,6 +34,8 @@ class CFile {
     typeBinary = 0x8000,
     // Our own: create a new file only (never through an existing file or link), owner-only.
     modeCreateExclusive = 0x10000,
+    // Our own: never open through a symbolic link (the open fails with ELOOP).
+    modeNoFollow = 0x20000,
   };
   enum SeekPosition { begin = 0, current = 1, end = 2 };
 

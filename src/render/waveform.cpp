@@ -180,7 +180,8 @@ void RefillCache(CWaveView& v, const CLanes& g) {
 
   const int32_t perColumn = v.m_nZoom / kCoarseZoom;
   try {
-    CFile file(v.m_strPeakPath, CFile::modeRead | CFile::typeBinary);
+    // The peak file is the record's own: a link put in its place is not followed.
+    CFile file(v.m_strPeakPath, CFile::modeRead | CFile::typeBinary | CFile::modeNoFollow);
     const CRowMap rows(g.factor, int64_t(file.GetLength() / 2));
     std::vector<uint8_t> block(kPeakBlockBytes);
     CColumnExtremes e;
