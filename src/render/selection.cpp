@@ -56,7 +56,11 @@ void DrawSelectedEnvelope(CDC* dc, const CPointList& points, int64_t count, int3
 void CWaveView::DrawSelectedWave(CDC* dc, const CRect& area) {
   if (!m_bLoaded) return;
   if (m_nZoom < kCoarseZoom) {
-    DrawFine(dc, area);
+    // The fine pass for the formats the renderer draws; the others stay a clean empty view.
+    if (BitsPerSample() == 16 && Channels() != 1)
+      DrawFine(dc, area);
+    else
+      DrawUnsupported(dc, area);
     return;
   }
   const CViewProperties& props = Props();

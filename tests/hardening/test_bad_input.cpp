@@ -98,6 +98,47 @@ class BadInput : public ::testing::Test {
 
 }  // namespace
 
+// 8-bit and mono files (and any sample size but 16) load and show a clean empty view at every
+// zoom, selected or not: no time scale, no reference lines, no envelope.
+TEST_F(BadInput, UnsupportedFormatsShowACleanEmptyView) {
+  struct Case {
+    const char* name;
+    uint16_t channels, bits;
+  } cases[] = {{"8-bit stereo", 2, 8}, {"16-bit mono", 1, 16}, {"8-bit mono", 1, 8}, {"24-bit stereo", 2, 24}};
+  CTrelvoxCtrl& c = h.Ctrl();
+  CViewProperties& p = c.MutableProperties();
+  p.m_clrDivider = 0x010203;
+  p.m_clrScaleTicks = 0x070809;
+  p.m_clrScaleNumbers = 0x040506;
+  const std::vector<COLORREF> forbidden = {TranslateColor(p.m_clrWaveform), TranslateColor(p.m_clrSelectWavePen),
+                                           TranslateColor(p.m_clrDB), TranslateColor(p.m_clrDivider),
+                                           TranslateColor(p.m_clrScaleBackround), TranslateColor(p.m_clrScaleTicks),
+                                           TranslateColor(p.m_clrScaleNumbers)};
+  for (const auto& k : cases) {
+    const std::string path = dir.File(std::string(k.name) + ".wav");
+    WriteWave(path, LoudData(128 * 300), Header40(44100, k.channels, k.bits));
+    ASSERT_EQ(Load(h, path), S_OK);
+    for (float ratio : {128.0f, 512.0f, 64.0f, 1.0f}) {
+      for (bool selected : {false, true}) {
+        SCOPED_TRACE(std::string(k.name) + " at " + std::to_string(int(ratio)) + (selected ? " selected" : ""));
+        ASSERT_EQ(h.Call("ZoomInX", {CVariant::Float(ratio)}), S_OK);
+        h.Site().Pixels().Fill(kSentinel);
+        if (selected) Drag(20, 120);
+        h.Site().Paint();
+        int wrong = 0;
+        CBitmap& px = h.Site().Pixels();
+        for (int y = 0; y < kH; ++y)
+          for (int x = 0; x < kW; ++x) {
+            const COLORREF v = px.GetPixel(x, y);
+            if (v == kSentinel || std::find(forbidden.begin(), forbidden.end(), v) != forbidden.end()) ++wrong;
+          }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(px.GetPixel(kW - 5, kH - 5), TranslateColor(c.GetBackColor()));
+      }
+    }
+  }
+}
+
 // The peak file taken away, or replaced by a link, between the load and the paint. The link is
 // never followed: the paint finds no peak file, draws nothing and leaves the window as it was,
 // like for a peak file removed; the next load of the file builds a new peak file and removes
