@@ -20,7 +20,9 @@ void CTrelvoxCtrl::OnDraw(CDC* dc, const CRect& bounds, const CRect&) {
   const int64_t width = int64_t(bounds.right) - bounds.left;
   const int64_t height = int64_t(bounds.bottom) - bounds.top;
   try {
-    COffscreenDC surface(dc, area, 0);
+    // Only the surface's top rows reach the window: a tracker strip above the window (a
+    // negative TrackerHeight) makes the area taller than the window, but never the surface.
+    COffscreenDC surface(dc, area, 0, int32_t(std::clamp<int64_t>(height, 0, INT32_MAX)));
     // The renderer may refill the point cache and clamp the scroll position of our record;
     // the surface's copy is taken after, with the cache just drawn from.
     m_view.Draw(&surface, area);

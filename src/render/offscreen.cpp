@@ -26,9 +26,10 @@ int32_t Saturate(int64_t v) {
 
 }  // namespace
 
-COffscreenDC::COffscreenDC(CDC* target, const CRect& area, int copyTarget) : m_rcArea(area) {
+COffscreenDC::COffscreenDC(CDC* target, const CRect& area, int copyTarget, int32_t maxRows)
+    : m_rcArea(area) {
   const int32_t w = Extent(area.left, area.right);
-  const int32_t h = Extent(area.top, area.bottom);
+  const int32_t h = std::min(Extent(area.top, area.bottom), std::max<int32_t>(maxRows, 0));
   CreateCompatibleDC(target);
   m_bitmap.CreateCompatibleBitmap(target, w, h);
   m_pOldBitmap = SelectObject(&m_bitmap);

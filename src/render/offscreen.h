@@ -8,6 +8,8 @@
 // control's record.
 #pragma once
 
+#include <cstdint>
+
 #include "document/waveview.h"
 #include "platform/gdi.h"
 #include "platform/types.h"
@@ -18,8 +20,9 @@ class COffscreenDC : public CDC {
  public:
   // copyTarget 1 starts the surface with the target's block (0, 0)-(w, h); any other value
   // leaves the pixels as the bitmap was created. An area of no width or height (or a
-  // negative one) makes an empty surface that draws nothing.
-  COffscreenDC(CDC* target, const CRect& area, int copyTarget);
+  // negative one) makes an empty surface that draws nothing. The bitmap has at most maxRows
+  // rows (the area's top rows): drawing below them is clipped, nothing else changes.
+  COffscreenDC(CDC* target, const CRect& area, int copyTarget, int32_t maxRows = INT32_MAX);
   ~COffscreenDC() override;
 
   void SetView(const CWaveView& view) { m_view = view; }

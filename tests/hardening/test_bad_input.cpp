@@ -223,4 +223,48 @@ TEST_F(BadInput, ThePeakFileGoneOrReplacedByALink) {
   }
 }
 
+// Odd property values, put through dispatch as a host may: painting, dragging, the caret and
+// the playing-position marker keep to the window and the file, whatever the values.
+TEST_F(BadInput, OddPropertyValuesKeepToTheWindow) {
+  const int32_t odd[] = {0, -1, -1000, -100000, 1 << 30, INT32_MIN, INT32_MAX};
+  const char* const names[] = {"ScaleHeight", "TrackerHeight", "MinTickSize", "MajTickSize", "MinTickInterval",
+                               "MajTickInterval"};
+  LoadGood();
+  for (const char* name : names)
+    for (int32_t value : odd)
+      for (float ratio : {128.0f, 1.0f}) {
+        SCOPED_TRACE(std::string(name) + "=" + std::to_string(value) + " at " + std::to_string(int(ratio)));
+        ASSERT_EQ(PutProperty(h, name, CVariant::Long(value)), S_OK);
+        ASSERT_EQ(h.Call("ZoomInX", {CVariant::Float(ratio)}), S_OK);
+        h.Site().Paint();
+        Drag(20, 150);
+        Drag(150, 170);  // an edge drag where a selection was painted
+        h.Site().TickAll();
+        h.Site().TickAll();
+        ASSERT_EQ(h.Call("SetPlayingPosition", {CVariant::Long(128 * 40)}), S_OK);
+        ASSERT_EQ(h.Call("ScrollToPosition", {CVariant::Long(3)}), S_OK);
+        h.Site().Paint();
+        const CWaveView& v = h.Ctrl().View();
+        EXPECT_TRUE(v.m_nActiveEnd >= 0 && v.m_nActiveEnd <= v.m_nDataBytes / 4);
+        EXPECT_TRUE(v.m_nFixedEnd >= 0 && v.m_nFixedEnd <= v.m_nDataBytes / 4);
+        ASSERT_EQ(PutProperty(h, name, CVariant::Long(name == std::string("ScaleHeight")     ? 30
+                                                      : name == std::string("TrackerHeight") ? 4
+                                                                                              : 10)),
+                  S_OK);
+      }
+  // A tracker strip above the window (a negative TrackerHeight) takes the waveform area past
+  // the window's top; the window shows the same rows however far it reaches, and the paint
+  // needs no more memory for it (2^28 rows of the window's width would be 200 GiB).
+  uint64_t picture = 0;
+  for (int32_t tracker : {-1000, -(1 << 28), INT32_MIN + kH + 1}) {
+    SCOPED_TRACE(tracker);
+    ASSERT_EQ(PutProperty(h, "TrackerHeight", CVariant::Long(tracker)), S_OK);
+    ASSERT_EQ(h.Call("ZoomInX", {CVariant::Float(128)}), S_OK);
+    h.Site().Pixels().Fill(kSentinel);
+    const uint64_t now = PaintedHash(h);
+    if (picture) EXPECT_EQ(now, picture);
+    picture = now;
+  }
+}
+
 }  // namespace trelvox
