@@ -1,11 +1,13 @@
 // The blinking caret at the selection's active end, its timer, and the playing-position marker.
 #include "control/trelvoxctrl.h"
+#include "control/wrap.h"
 #include "platform/gdi.h"
 
 namespace trelvox {
 
 CRect CTrelvoxCtrl::MarkRect(const CRect& client, int x) const {
-  return CRect(x, client.top + m_props.m_nScaleHeight + m_props.m_nTrackerHeight, x + 2, client.bottom);
+  return CRect(x, Add32(client.top, m_props.m_nScaleHeight, m_props.m_nTrackerHeight), Add32(x, 2),
+               client.bottom);
 }
 
 void CTrelvoxCtrl::StartCaretTimer() {

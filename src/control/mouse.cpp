@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "control/trelvoxctrl.h"
+#include "control/wrap.h"
 #include "platform/color.h"
 #include "platform/gdi.h"
 #include "platform/system.h"
@@ -66,16 +67,16 @@ void CTrelvoxCtrl::OnMouseMove(UINT, CPoint point) {
   if (!client.PtInRect(point)) return;
   {
     CClientDC dc(this);
-    dc.FillSolidRect(CRect(point.x, client.top, point.x + 2, client.top + m_props.m_nTrackerHeight),
+    dc.FillSolidRect(CRect(point.x, client.top, point.x + 2, Add32(client.top, m_props.m_nTrackerHeight)),
                      TranslateColor(m_props.m_clrTrackPen));
   }
 
   if (!IsNone(m_rcLastSelection) && m_bButtonDown == 0) {
     const CRect& r = m_rcLastSelection;
-    if (r.right - 4 < point.x && point.x < r.right + 4) {
+    if (Add32(r.right, -4) < point.x && point.x < Add32(r.right, 4)) {
       m_bNearRight = 1;
       m_bNearLeft = 0;
-    } else if (r.left - 4 < point.x && point.x < r.left + 4) {
+    } else if (Add32(r.left, -4) < point.x && point.x < Add32(r.left, 4)) {
       m_bNearLeft = 1;
       m_bNearRight = 0;
     } else {
@@ -85,7 +86,7 @@ void CTrelvoxCtrl::OnMouseMove(UINT, CPoint point) {
   }
 
   if (m_bButtonDown != 1 || !m_view.m_bLoaded) return;
-  const int32_t below = m_props.m_nScaleHeight + m_props.m_nTrackerHeight + 1;
+  const int32_t below = Add32(m_props.m_nScaleHeight, m_props.m_nTrackerHeight, 1);
 
   if (m_bEdgeDrag == 0) {
     // New-selection drag: the active end follows the pointer.
@@ -100,7 +101,7 @@ void CTrelvoxCtrl::OnMouseMove(UINT, CPoint point) {
       surface.SetFillColor(TranslateColor(m_props.m_clrSelectBkPen));
       if (!IsNone(m_rcLastSelection)) surface.DrawSelection(m_rcLastSelection);
       m_rcLastSelection = m_view.GetSelectionRect(c2);
-      m_rcLastSelection.top += below;
+      m_rcLastSelection.top = Add32(m_rcLastSelection.top, below);
       surface.DrawSelection(m_rcLastSelection);
       window.BitBlt(0, 0, c2.Width(), c2.Height(), &surface, 0, 0, SRCCOPY);
     } catch (const std::exception&) {
@@ -120,7 +121,7 @@ void CTrelvoxCtrl::OnMouseMove(UINT, CPoint point) {
       if (!IsNone(m_rcLastSelection)) surface.InvertRect(m_rcLastSelection);
       m_view.DragEdgeTo(point.x, c2);
       m_rcLastSelection = m_view.GetSelectionRect(c2);
-      m_rcLastSelection.top += below;
+      m_rcLastSelection.top = Add32(m_rcLastSelection.top, below);
       surface.InvertRect(m_rcLastSelection);
       if (m_bCaretDrawn == 1) surface.DrawFocusRect(m_rcCaret);
       CRect r = c2;
