@@ -42,11 +42,16 @@ void CFile::Open(const std::string& path, UINT flags) {
     if (!(flags & modeNoTruncate)) oflags |= O_TRUNC;
   }
   if (flags & modeNoFollow) oflags |= O_NOFOLLOW;
+  // A FIFO opened for reading would wait for a writer, for ever if none comes: it is opened
+  // without waiting (with no writer it reads as empty) and read as usual after.
+  const bool readOnly = !(flags & (modeWrite | modeReadWrite));
+  if (readOnly) oflags |= O_NONBLOCK;
   int fd;
   do {
     fd = ::open(path.c_str(), oflags, mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) Fail("cannot open", errno);
+  if (readOnly) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);

@@ -135,6 +135,13 @@ TEST_F(BadInput, RefusedLoadsNameTheFileAndTheProblemAndKeepWhatIsLoaded) {
        },
        "No such file or directory"},
       {"a device", [&] { return std::string("/dev/null"); }, "not a wave file: shorter than its 40-byte header"},
+      // Opened without waiting for a writer (none comes): it reads as empty.
+      {"a FIFO",
+       [&] {
+         EXPECT_EQ(mkfifo(dir.File("fifo.wav").c_str(), 0600), 0);
+         return dir.File("fifo.wav");
+       },
+       "not a wave file: shorter than its 40-byte header"},
   };
 
   LoadGood();
