@@ -102,11 +102,8 @@ TEST_F(BadInput, RefusedLoadsNameTheFileAndTheProblemAndKeepWhatIsLoaded) {
   struct Case {
     const char* name;
     std::function<std::string()> arrange;  // makes the input, gives the path to load
-    std::string reason;
-    std::string named;  // the message starts with this; the path and ": " when empty
-    std::function<void()> undo;
+    std::string reason;                    // the message is the path, ": " and this
   };
-  const std::string roTmp = tmp.Dir().Path();
   const std::vector<Case> cases = {
       {"empty file", [&] { WriteFileBytes(dir.File("0.wav"), ""); return dir.File("0.wav"); },
        "not a wave file: shorter than its 40-byte header"},
@@ -153,7 +150,7 @@ TEST_F(BadInput, RefusedLoadsNameTheFileAndTheProblemAndKeepWhatIsLoaded) {
     h.events.clear();
     std::string error;
     EXPECT_EQ(Load(h, path, &error), DISP_E_EXCEPTION);
-    EXPECT_EQ(error.rfind(c.named.empty() ? path + ": " : c.named, 0), 0u) << error;
+    EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     ExpectNoFileLoadedEvent();
     EXPECT_TRUE(State() == before);
@@ -517,7 +514,9 @@ TEST_F(BadInput, WrongArgumentsThroughDispatch) {
   auto check = [&](const std::string& what, HRESULT got, HRESULT want, UINT argErr = UINT(-1), UINT wantErr = UINT(-1)) {
     SCOPED_TRACE(what);
     EXPECT_EQ(got, want);
-    if (want == DISP_E_TYPEMISMATCH) EXPECT_EQ(argErr, wantErr);
+    if (want == DISP_E_TYPEMISMATCH) {
+      EXPECT_EQ(argErr, wantErr);
+    }
     EXPECT_TRUE(State() == before);
   };
 
@@ -612,7 +611,9 @@ TEST_F(BadInput, OddPropertyValuesKeepToTheWindow) {
     ASSERT_EQ(h.Call("ZoomInX", {CVariant::Float(128)}), S_OK);
     h.Site().Pixels().Fill(kSentinel);
     const uint64_t now = PaintedHash(h);
-    if (picture) EXPECT_EQ(now, picture);
+    if (picture) {
+      EXPECT_EQ(now, picture);
+    }
     picture = now;
   }
 }
