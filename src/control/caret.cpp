@@ -1,6 +1,6 @@
 // The blinking caret at the selection's active end, its timer, and the playing-position marker.
 #include "control/trelvoxctrl.h"
-#include "control/wrap.h"
+#include "platform/int32.h"
 #include "platform/gdi.h"
 
 namespace trelvox {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "control/trelvoxctrl.h"
-#include "control/wrap.h"
+#include "platform/int32.h"
 #include "platform/color.h"
 #include "platform/gdi.h"
 #include "platform/system.h"

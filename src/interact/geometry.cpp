@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "document/waveview.h"
+#include "platform/int32.h"
 
 namespace trelvox {
 
@@ -16,9 +17,6 @@ namespace {
 // two of 32 bits, so the doubled value always stays representable.
 constexpr int32_t kMaxZoom = 1 << 30;
 
-int32_t Add32(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
-int32_t Sub32(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
-int32_t Mul32(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
 
 // The zoom to divide by, or 0 while the view has none: before the first load the record
 // holds no zoom and no length, and the geometry answers as for an empty file.

@@ -8,31 +8,14 @@
 #include "document/waveview.h"
 #include "platform/color.h"
 #include "platform/gdi.h"
+#include "render/drawing.h"
 
 namespace trelvox {
 
 namespace {
 
-constexpr int32_t kCoarseZoom = 128;
 // The line over the divider is white whatever the Divider property says.
 constexpr OLE_COLOR kSelectionDividerColor = 0xFFFFFF;
-
-int32_t Wrap32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
-
-class CPenScope {
- public:
-  CPenScope(CDC* dc, int style, OLE_COLOR color) : m_dc(dc), m_pen(style, 0, TranslateColor(color)) {
-    m_old = m_dc->SelectObject(&m_pen);
-  }
-  ~CPenScope() { m_dc->SelectObject(m_old); }
-  CPenScope(const CPenScope&) = delete;
-  CPenScope& operator=(const CPenScope&) = delete;
-
- private:
-  CDC* m_dc;
-  CPen m_pen;
-  CPen* m_old = nullptr;
-};
 
 // One channel's polyline over surface columns left to right inclusive, from (left, centre).
 // Columns left of the file's start (a negative scroll position) have no points and are passed
@@ -64,24 +47,19 @@ void CWaveView::DrawSelectedWave(CDC* dc, const CRect& area) {
     return;
   }
   const CViewProperties& props = Props();
-  const int32_t sh = props.m_nScaleHeight;
-  const int32_t width = Wrap32(int64_t(area.right) - area.left);
-  const int32_t h = Wrap32((int64_t(area.bottom) - sh) / 2 - 1);
-  const int32_t divider = Wrap32(int64_t(sh) + h + 1);
-  const int32_t centre1 = Wrap32(int64_t(sh) + h / 2);
-  const int32_t centre2 = Wrap32(int64_t(sh) + h + 2 + h / 2);
+  const CLanes g = LanesFor(area, props.m_nScaleHeight);
   const CRect& r = m_rcSelection;
 
   {
     // The gaps between the dashes show the background colour, which the selection fill has
     // just set.
-    CPenScope pen(dc, PS_DASH, kSelectionDividerColor);
-    dc->MoveTo(r.left, divider);
-    dc->LineTo(r.right, divider);
+    CPenScope pen(dc, kSelectionDividerColor, PS_DASH);
+    dc->MoveTo(r.left, g.divider);
+    dc->LineTo(r.right, g.divider);
   }
-  CPenScope pen(dc, PS_SOLID, props.m_clrSelectWavePen);
-  DrawSelectedEnvelope(dc, m_points1, m_nPointCount, m_nScroll, width, r.left, r.right, centre1);
-  DrawSelectedEnvelope(dc, m_points2, m_nPointCount, m_nScroll, width, r.left, r.right, centre2);
+  CPenScope pen(dc, props.m_clrSelectWavePen);
+  DrawSelectedEnvelope(dc, m_points1, m_nPointCount, m_nScroll, g.width, r.left, r.right, g.centre1);
+  DrawSelectedEnvelope(dc, m_points2, m_nPointCount, m_nScroll, g.width, r.left, r.right, g.centre2);
 }
 
 }  // namespace trelvox

@@ -20,20 +20,17 @@
 #include "platform/color.h"
 #include "platform/file.h"
 #include "platform/gdi.h"
+#include "render/drawing.h"
 
 namespace trelvox {
 
 namespace {
 
-// Zooms from this one up draw from the peak file.
-constexpr int32_t kCoarseZoom = 128;
 // The peak file is read in blocks of this size, the wave file in blocks of the other.
 constexpr UINT kPeakBlockBytes = 128000;
 constexpr UINT kWaveBlockBytes = 64000;
 // The sample data start here in the wave file.
 constexpr int64_t kDataOffset = 40;
-
-int32_t Wrap32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
 
 // Truncates toward zero; values outside the 32-bit range (and NaN) saturate instead of being
 // undefined. Within the range this is the plain conversion.
@@ -42,35 +39,6 @@ int32_t TruncToInt(double v) {
   if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
   if (v != v) return 0;
   return int32_t(v);
-}
-
-struct CLanes {
-  int32_t width = 0;          // W
-  int32_t surfaceHeight = 0;  // Hs
-  int32_t scaleHeight = 0;    // SH
-  int32_t laneHeight = 0;     // h
-  float factor = 0.0f;        // f
-  int32_t top1 = 0, top2 = 0, divider = 0, centre1 = 0, centre2 = 0;
-  CRect lane1, lane2;
-};
-
-CLanes LanesFor(const CRect& area, int32_t scaleHeight) {
-  CLanes g;
-  g.width = Wrap32(int64_t(area.right) - area.left);
-  g.surfaceHeight = Wrap32(int64_t(area.bottom) - area.top);
-  g.scaleHeight = scaleHeight;
-  const int64_t h = (int64_t(area.bottom) - scaleHeight) / 2 - 1;
-  g.laneHeight = Wrap32(h);
-  // A lane height of 0 gives an infinite factor: every row falls on the lane's top.
-  g.factor = float(65535.0 / double(g.laneHeight));
-  g.top1 = scaleHeight;
-  g.divider = Wrap32(int64_t(scaleHeight) + g.laneHeight + 1);
-  g.top2 = Wrap32(int64_t(scaleHeight) + g.laneHeight + 2);
-  g.centre1 = Wrap32(int64_t(g.top1) + g.laneHeight / 2);
-  g.centre2 = Wrap32(int64_t(g.top2) + g.laneHeight / 2);
-  g.lane1 = CRect(0, g.top1, g.width, Wrap32(int64_t(g.top1) + g.laneHeight));
-  g.lane2 = CRect(0, g.top2, g.width, Wrap32(int64_t(g.top2) + g.laneHeight));
-  return g;
 }
 
 // Rows of samples in a lane: top + trunc(u / f), u = sample + 32767 as an unsigned 16-bit
@@ -129,23 +97,6 @@ struct CColumnExtremes {
   CEnvelopePoint Min1() const { return {x, lo1}; }
   CEnvelopePoint Max2() const { return {x, hi2}; }
   CEnvelopePoint Min2() const { return {x, lo2}; }
-};
-
-// Selects a solid one-pixel pen for the scope, and the previous pen back at its end, also
-// when a file error leaves the pass.
-class CPenScope {
- public:
-  CPenScope(CDC* dc, OLE_COLOR color) : m_dc(dc), m_pen(PS_SOLID, 0, TranslateColor(color)) {
-    m_old = m_dc->SelectObject(&m_pen);
-  }
-  ~CPenScope() { m_dc->SelectObject(m_old); }
-  CPenScope(const CPenScope&) = delete;
-  CPenScope& operator=(const CPenScope&) = delete;
-
- private:
-  CDC* m_dc;
-  CPen m_pen;
-  CPen* m_old = nullptr;
 };
 
 void DrawDivider(CDC* dc, const CLanes& g, OLE_COLOR color) {
