@@ -10,6 +10,18 @@ CRect CTrelvoxCtrl::MarkRect(const CRect& client, int x) const {
                client.bottom);
 }
 
+void CTrelvoxCtrl::MoveCaret(CDC* dc, const CRect& client) {
+  if (m_bCaretDrawn == 1) dc->DrawFocusRect(m_rcCaret);
+  CRect r = client;
+  if (m_view.LocateActiveEnd(r)) {
+    m_rcCaret = MarkRect(client, r.left);
+    dc->DrawFocusRect(m_rcCaret);
+    m_bCaretDrawn = 1;
+  } else {
+    m_bCaretDrawn = 0;
+  }
+}
+
 void CTrelvoxCtrl::StartCaretTimer() {
   if (m_nTimerId != -1) KillTimer(UINT(m_nTimerId));
   UINT id = SetTimer(kCaretTimerId, kCaretTimerPeriod);

@@ -36,15 +36,7 @@ void CTrelvoxCtrl::OnLButtonDown(UINT, CPoint point) {
       GetClientRect(&client);
       CClientDC dc(this);
       m_rcLastSelection = m_view.GetSelectionRect(client);
-      if (m_bCaretDrawn == 1) dc.DrawFocusRect(m_rcCaret);
-      CRect r = client;
-      if (m_view.LocateActiveEnd(r)) {
-        m_rcCaret = MarkRect(client, r.left);
-        dc.DrawFocusRect(m_rcCaret);
-        m_bCaretDrawn = 1;
-      } else {
-        m_bCaretDrawn = 0;
-      }
+      MoveCaret(&dc, client);
       StopCaretTimer();
       StartCaretTimer();
     }
@@ -123,15 +115,7 @@ void CTrelvoxCtrl::OnMouseMove(UINT, CPoint point) {
       m_rcLastSelection = m_view.GetSelectionRect(c2);
       m_rcLastSelection.top = Add32(m_rcLastSelection.top, below);
       surface.InvertRect(m_rcLastSelection);
-      if (m_bCaretDrawn == 1) surface.DrawFocusRect(m_rcCaret);
-      CRect r = c2;
-      if (m_view.LocateActiveEnd(r)) {
-        m_rcCaret = MarkRect(c2, r.left);
-        surface.DrawFocusRect(m_rcCaret);
-        m_bCaretDrawn = 1;
-      } else {
-        m_bCaretDrawn = 0;
-      }
+      MoveCaret(&surface, c2);
       window.BitBlt(0, 0, c2.Width(), c2.Height(), &surface, 0, 0, SRCCOPY);
       StartCaretTimer();
       SetCursor(LoadStandardCursor(IDC_SIZEWE));

@@ -83,6 +83,8 @@ class CTrelvoxCtrl : public COleControl, public IViewOwner {
  private:
   // The caret's (and the playing-position marker's) rectangle for a client rectangle and x.
   CRect MarkRect(const CRect& client, int x) const;
+  // Removes the caret if it is drawn and draws it at the active end when that is visible.
+  void MoveCaret(CDC* dc, const CRect& client);
   void RefreshAfterZoom();
 
   CViewProperties m_props;
