@@ -16,7 +16,7 @@ trap 'rm -rf "$out"' EXIT
 
 "$top/bench/peaks_vs_cat.sh" "$build" 60 7 > "$out/peaks.txt"
 "$build/bench/bench_paint" > "$out/paint.txt" 2>/dev/null
-"$build/bench/bench_drag" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+"$build/bench/bench_drag" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_format=csv > "$out/drag.csv" 2>/dev/null
 "$build/bench/bench_record_copy" --benchmark_format=csv > "$out/copy.csv" 2>/dev/null
 
