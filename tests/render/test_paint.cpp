@@ -271,7 +271,9 @@ TEST_F(RenderCommand, DragSelectsTheColumnsBetween) {
           ASSERT_TRUE(x >= 100 && x <= 300) << drag << ": " << x << "," << y;
           ++green;
         }
-        if (b.GetPixel(x, y) == kFill) ASSERT_TRUE(x >= 100 && x < 300 && y >= 32) << drag << ": " << x << "," << y;
+        if (b.GetPixel(x, y) == kFill) {
+          ASSERT_TRUE(x >= 100 && x < 300 && y >= 32) << drag << ": " << x << "," << y;
+        }
       }
     EXPECT_GT(green, 200 * 50) << drag;
     EXPECT_EQ(b.GetPixel(299, 35), kFill) << drag;  // the fill's last column

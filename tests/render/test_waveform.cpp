@@ -163,7 +163,9 @@ TEST_P(EnvelopeRow, ConstantSampleLiesOnItsRow) {
           << "column " << x;
     }
     // Right of the last cached column nothing of the envelope is drawn.
-    if (records == 50) EXPECT_TRUE(RowsOf(50, 30, bmp.Height(), kWave).empty());
+    if (records == 50) {
+      EXPECT_TRUE(RowsOf(50, 30, bmp.Height(), kWave).empty());
+    }
   }
 }
 
