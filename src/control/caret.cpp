@@ -38,7 +38,7 @@ void CTrelvoxCtrl::DrawCaret() {
   GetClientRect(&client);
   CClientDC dc(this);
   CRect r = client;
-  if (m_view.m_bLoaded && m_view.LocateActiveEnd(r)) {
+  if (m_view.LocateActiveEnd(r)) {
     m_rcCaret = MarkRect(client, r.left);
     dc.DrawFocusRect(m_rcCaret);
     m_bCaretDrawn = 1;
@@ -55,8 +55,8 @@ void CTrelvoxCtrl::OnTimer(UINT id) {
       m_bCaretDrawn = 0;
     } else {
       CRect r = client;
-      // Before the first load there is no active end to show.
-      if (m_view.m_bLoaded && m_view.LocateActiveEnd(r)) {
+      // Before the first load the view locates nothing, so nothing is drawn.
+      if (m_view.LocateActiveEnd(r)) {
         m_bCaretDrawn = 1;
         m_rcCaret = MarkRect(client, r.left);
         dc.DrawFocusRect(m_rcCaret);
@@ -76,7 +76,7 @@ void CTrelvoxCtrl::SetPlayingPosition(long lPosition) {
   CRect client;
   GetClientRect(&client);
   CRect r = client;
-  if (m_view.m_bLoaded && m_view.LocateFrame(r, int(lPosition))) {
+  if (m_view.LocateFrame(r, int(lPosition))) {
     m_bMarkerDrawn = 1;
     m_rcMarker = MarkRect(client, r.left);
     dc.DrawFocusRect(m_rcMarker);
