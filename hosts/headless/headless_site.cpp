@@ -39,11 +39,7 @@ void CHeadlessSite::Pump() {
 void CHeadlessSite::UpdateWindow() { Pump(); }
 
 void CHeadlessSite::Mouse(UINT message, int x, int y) {
-  if (!m_pControl) return;
-  if (!m_bCapture && GetClientRect().PtInRect(CPoint(x, y)))
-    m_pControl->WindowProc(WM_SETCURSOR, 0, intptr_t(HTCLIENT | (message << 16)));
-  UINT keys = message == WM_LBUTTONDOWN ? MK_LBUTTON : 0;
-  m_pControl->WindowProc(message, keys, COleControl::MakePointParam(x, y));
+  if (m_pControl) m_pControl->DeliverMouseMessage(message, message == WM_LBUTTONDOWN ? MK_LBUTTON : 0, x, y);
 }
 
 void CHeadlessSite::Tick(UINT id) {

@@ -52,10 +52,7 @@ void CSdlSite::Pump() {
 }
 
 void CSdlSite::Mouse(UINT message, UINT keys, int x, int y) {
-  if (!m_pControl) return;
-  if (!m_bCapture && GetClientRect().PtInRect(CPoint(x, y)))
-    m_pControl->WindowProc(WM_SETCURSOR, 0, intptr_t(HTCLIENT | (message << 16)));
-  m_pControl->WindowProc(message, keys, COleControl::MakePointParam(x, y));
+  if (m_pControl) m_pControl->DeliverMouseMessage(message, keys, x, y);
 }
 
 // ---- timers ----

@@ -204,6 +204,12 @@ BOOL COleControl::OnSetCursor(CWnd*, UINT hitTest, UINT) {
   return TRUE;
 }
 
+void COleControl::DeliverMouseMessage(UINT message, UINT keys, int x, int y) {
+  if (m_pSite && !m_pSite->HasCapture() && m_pSite->GetClientRect().PtInRect(CPoint(x, y)))
+    WindowProc(WM_SETCURSOR, 0, intptr_t(HTCLIENT | (message << 16)));
+  WindowProc(message, keys, MakePointParam(x, y));
+}
+
 intptr_t COleControl::WindowProc(UINT message, uintptr_t wParam, intptr_t lParam) {
   CPoint pt(int16_t(lParam & 0xFFFF), int16_t((uintptr_t(lParam) >> 16) & 0xFFFF));
   switch (message) {

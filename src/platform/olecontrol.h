@@ -125,6 +125,9 @@ class COleControl : public CWnd, public IDispatch {
   static intptr_t MakePointParam(int x, int y) {
     return intptr_t(uint32_t(uint16_t(int16_t(x))) | (uint32_t(uint16_t(int16_t(y))) << 16));
   }
+  // A mouse message as a window delivers it: WM_SETCURSOR first while the pointer is over the
+  // client area and not captured, then the message itself.
+  void DeliverMouseMessage(UINT message, UINT keys, int x, int y);
   // Paints the whole client area into the window pixels (the platform's WM_PAINT).
   void PaintWindow();
 
