@@ -122,8 +122,8 @@ class CBenchControl {
     v.m_strWavePath = file.wave;
     v.m_strPeakPath = file.peaks;
     v.m_nDataBytes = int32_t(4 * file.frames);
-    v.m_header[22] = 2;
-    v.m_header[34] = 16;
+    v.m_nChannels = 2;
+    v.m_nBitsPerSample = 16;
     v.m_bLoaded = 1;
     v.m_nZoomCeiling = 1 << 20;
     v.m_nZoom = zoom;

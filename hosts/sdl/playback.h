@@ -1,7 +1,8 @@
 // Plays a range of a 16-bit stereo wave file through SDL audio, fed from the main loop.
 //
-// Frame positions are the control's: frame f is the four bytes at offset 40 + 4f of the file,
-// so that the numbers the control reports and the sound heard agree.
+// Frame positions are the control's: frame f is the four bytes at 4f from the start of the
+// sample data where the control reads them, so that the numbers the control reports and the
+// sound heard agree.
 #pragma once
 
 #include <SDL.h>
@@ -19,9 +20,8 @@ struct CWavePcm {
   int sampleRate = 0;
 };
 
-// Reads the RIFF chunks of the file. Throws std::runtime_error naming the file and the
-// reason for a file that cannot be read, is not a RIFF wave file, or holds anything but
-// 16-bit stereo PCM.
+// Finds the sample data as the control does. Throws std::runtime_error naming the file and the
+// reason for a file that cannot be read or holds anything but 16-bit stereo PCM.
 CWavePcm ReadWavePcm(const std::string& path);
 
 class CPlayback {
@@ -53,6 +53,7 @@ class CPlayback {
   bool m_audioInit = false;
   std::FILE* m_file = nullptr;
   std::string m_path;
+  uint64_t m_dataStart = 0;  // frame 0
   uint64_t m_startByte = 0;  // where playback started
   uint64_t m_nextByte = 0;   // the next byte to queue
   uint64_t m_endByte = 0;

@@ -1,10 +1,12 @@
 // Mouse selection: a press starts a selection or grabs an edge of the one on the screen, a drag
 // stretches it or moves the edge, and a mark in the tracker strip follows the pointer.
+#include <algorithm>
 #include <cstdio>
 
 #include "control/trelvoxctrl.h"
 #include "platform/int32.h"
 #include "platform/color.h"
+#include "platform/file.h"
 #include "platform/gdi.h"
 #include "platform/system.h"
 #include "render/offscreen.h"
@@ -24,6 +26,62 @@ bool IsNone(const CRect& r) { return r.left == -1; }
 
 }  // namespace
 
+void CTrelvoxCtrl::RepaintSelection(CDC* window, const CRect& client, const CRect& current, bool moveCaret) {
+  COffscreenDC surface(window, client, 1);
+  // The caret and the marker are drawn by exclusive-or: take them off the copy first, so that
+  // what is repainted under them does not lose or double them, and put them back at the end.
+  if (m_bCaretDrawn == 1) surface.DrawFocusRect(m_rcCaret);
+  if (m_bMarkerDrawn == 1) surface.DrawFocusRect(m_rcMarker);
+
+  if (!IsNone(m_rcLastSelection)) {
+    // The columns the last rectangle painted (its right column included, where its envelope
+    // ends) get what the paint pass draws there, from the rows its fill or its envelope reach.
+    const CRect& last = m_rcLastSelection;
+    const CRect area = WaveformArea(client);
+    COffscreenDC plain(window, area, 0, WaveformRows(client));
+    m_view.Draw(&plain, area);
+    const int64_t height = int64_t(client.bottom) - client.top;
+    const int64_t left = std::max<int64_t>(0, last.left);
+    const int64_t right = std::min<int64_t>(int64_t(client.right) - client.left, int64_t(last.right) + 1);
+    const int64_t top = std::clamp<int64_t>(std::min<int64_t>(int64_t(last.top) + kSelectionFillOffset,
+                                                              m_props.m_nScaleHeight),
+                                            0, height);
+    const int64_t plainRows = std::min<int64_t>(height, int64_t(area.bottom) - area.top);
+    if (left < right) {
+      if (top < plainRows)
+        surface.BitBlt(int32_t(left), int32_t(top), int32_t(right - left), int32_t(plainRows - top), &plain,
+                       int32_t(left), int32_t(top), SRCCOPY);
+      // The rows below the paint pass's surface show the background, as after a paint.
+      const int64_t below = std::max(top, plainRows);
+      if (below < height)
+        surface.FillSolidRect(CRect(int32_t(left), int32_t(below), int32_t(right), int32_t(height)),
+                              TranslateColor(m_view.BackColor()));
+    }
+  }
+
+  // The cache must fit this area's lanes before the surface takes its copy of the record.
+  m_view.UpdateCache(client);
+  surface.SetView(m_view);
+  surface.SetFillColor(TranslateColor(m_props.m_clrSelectBkPen));
+  surface.DrawSelection(current);
+
+  if (m_bMarkerDrawn == 1) surface.DrawFocusRect(m_rcMarker);
+  if (moveCaret) {
+    CRect r = client;
+    if (m_view.LocateActiveEnd(r)) {
+      m_rcCaret = MarkRect(client, r.left);
+      surface.DrawFocusRect(m_rcCaret);
+      m_bCaretDrawn = 1;
+    } else {
+      m_bCaretDrawn = 0;
+    }
+  } else if (m_bCaretDrawn == 1) {
+    surface.DrawFocusRect(m_rcCaret);
+  }
+  window->BitBlt(0, 0, client.Width(), client.Height(), &surface, 0, 0, SRCCOPY);
+  m_rcLastSelection = current;
+}
+
 void CTrelvoxCtrl::OnLButtonDown(UINT, CPoint point) {
   Trace("OnLButtonDown In 1", point);
   if (m_bNearRight == 0 && m_bNearLeft == 0) {
@@ -35,8 +93,17 @@ void CTrelvoxCtrl::OnLButtonDown(UINT, CPoint point) {
       CRect client;
       GetClientRect(&client);
       CClientDC dc(this);
-      m_rcLastSelection = m_view.GetSelectionRect(client);
-      MoveCaret(&dc, client);
+      // The new selection is empty: the one on the screen loses its highlight, and the caret
+      // moves to the pointer.
+      const CRect current = m_view.GetSelectionRect(client);
+      try {
+        RepaintSelection(&dc, client, current, true);
+      } catch (const CFileException&) {
+        // The wave file could not be read below 128 frames per column: the window keeps what
+        // it showed, and the caret moves on the window itself.
+        m_rcLastSelection = current;
+        MoveCaret(&dc, client);
+      }
       StopCaretTimer();
       StartCaretTimer();
     }
@@ -80,47 +147,28 @@ void CTrelvoxCtrl::OnMouseMove(UINT, CPoint point) {
   if (m_bButtonDown != 1 || !m_view.m_bLoaded) return;
   const int32_t below = Add32(m_props.m_nScaleHeight, m_props.m_nTrackerHeight, 1);
 
-  if (m_bEdgeDrag == 0) {
-    // New-selection drag: the active end follows the pointer.
-    StopCaretTimer();
-    CClientDC window(this);
-    CRect c2;
-    GetClientRect(&c2);
+  // A new-selection drag moves the active end to the pointer, an edge drag the grabbed end.
+  // Either way the window then shows the current selection, and only it, as selected.
+  StopCaretTimer();
+  CClientDC window(this);
+  CRect c2;
+  GetClientRect(&c2);
+  if (m_bEdgeDrag == 0)
     m_view.SetActiveEndAt(point.x);
-    try {
-      COffscreenDC surface(&window, c2, 1);
-      surface.SetView(m_view);
-      surface.SetFillColor(TranslateColor(m_props.m_clrSelectBkPen));
-      if (!IsNone(m_rcLastSelection)) surface.DrawSelection(m_rcLastSelection);
-      m_rcLastSelection = m_view.GetSelectionRect(c2);
-      m_rcLastSelection.top = Add32(m_rcLastSelection.top, below);
-      surface.DrawSelection(m_rcLastSelection);
-      window.BitBlt(0, 0, c2.Width(), c2.Height(), &surface, 0, 0, SRCCOPY);
-    } catch (const std::exception&) {
-      // The wave file could not be read below 128 frames per column: nothing reaches the
-      // window, and the caret stays still until the next zoom, scroll, press or move.
-      return;
-    }
-    StartCaretTimer();
-  } else {
-    // Edge drag: the selection is shown by inverting what was drawn before and the new one.
-    StopCaretTimer();
-    CClientDC window(this);
-    CRect c2;
-    GetClientRect(&c2);
-    {
-      COffscreenDC surface(&window, c2, 1);
-      if (!IsNone(m_rcLastSelection)) surface.InvertRect(m_rcLastSelection);
-      m_view.DragEdgeTo(point.x, c2);
-      m_rcLastSelection = m_view.GetSelectionRect(c2);
-      m_rcLastSelection.top = Add32(m_rcLastSelection.top, below);
-      surface.InvertRect(m_rcLastSelection);
-      MoveCaret(&surface, c2);
-      window.BitBlt(0, 0, c2.Width(), c2.Height(), &surface, 0, 0, SRCCOPY);
-      StartCaretTimer();
-      SetCursor(LoadStandardCursor(IDC_SIZEWE));
-    }
+  else
+    m_view.DragEdgeTo(point.x, c2);
+  CRect current = m_view.GetSelectionRect(c2);
+  current.top = Add32(current.top, below);
+  try {
+    // The new-selection drag leaves the caret where the press put it; the edge drag moves it.
+    RepaintSelection(&window, c2, current, m_bEdgeDrag == 1);
+  } catch (const CFileException&) {
+    // The wave file could not be read below 128 frames per column: nothing reaches the
+    // window, and the caret stays still until the next zoom, scroll, press or move.
+    return;
   }
+  StartCaretTimer();
+  if (m_bEdgeDrag == 1) SetCursor(LoadStandardCursor(IDC_SIZEWE));
 }
 
 void CTrelvoxCtrl::OnLButtonUp(UINT, CPoint point) {

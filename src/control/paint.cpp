@@ -11,28 +11,35 @@
 
 namespace trelvox {
 
+CRect CTrelvoxCtrl::WaveformArea(const CRect& bounds) const {
+  // The waveform area leaves the tracker strip's rows out at the top.
+  return CRect(bounds.left,
+               int32_t(std::clamp<int64_t>(int64_t(bounds.top) + m_props.m_nTrackerHeight, INT32_MIN, INT32_MAX)),
+               bounds.right, bounds.bottom);
+}
+
+int32_t CTrelvoxCtrl::WaveformRows(const CRect& bounds) {
+  // Only the surface's top rows reach the window: a tracker strip above the window (a negative
+  // TrackerHeight) makes the area taller than the window, but never the surface.
+  return int32_t(std::clamp<int64_t>(int64_t(bounds.bottom) - bounds.top, 0, INT32_MAX));
+}
+
 void CTrelvoxCtrl::OnDraw(CDC* dc, const CRect& bounds, const CRect&) {
   const int32_t tracker = m_props.m_nTrackerHeight;
-  // The waveform area leaves the tracker strip's rows out at the top...
-  const CRect area(bounds.left,
-                   int32_t(std::clamp<int64_t>(int64_t(bounds.top) + tracker, INT32_MIN, INT32_MAX)),
-                   bounds.right, bounds.bottom);
+  const CRect area = WaveformArea(bounds);
   const int64_t width = int64_t(bounds.right) - bounds.left;
   const int64_t height = int64_t(bounds.bottom) - bounds.top;
   try {
-    // Only the surface's top rows reach the window: a tracker strip above the window (a
-    // negative TrackerHeight) makes the area taller than the window, but never the surface.
-    COffscreenDC surface(dc, area, 0, int32_t(std::clamp<int64_t>(height, 0, INT32_MAX)));
+    COffscreenDC surface(dc, area, 0, WaveformRows(bounds));
     // The renderer may refill the point cache and clamp the scroll position of our record;
     // the surface's copy is taken after, with the cache just drawn from.
     m_view.Draw(&surface, area);
     surface.SetView(m_view);
     surface.SetFillColor(m_props.m_clrSelectBkPen);
-    // The rectangle painted last (by the previous paint or a drag) and the current one are
-    // both painted as selected.
-    if (m_rcLastSelection.left != -1) surface.DrawSelection(m_rcLastSelection);
-    m_rcLastSelection = m_view.GetSelectionRect(area);
-    surface.DrawSelection(m_rcLastSelection);
+    // Only the current selection is painted as selected.
+    const CRect current = m_view.GetSelectionRect(area);
+    surface.DrawSelection(current);
+    m_rcLastSelection = current;
 
     // ...so the surface is that many rows shorter than the control, and the block copy below
     // reaches only the rows above them. The rows it does not reach would keep whatever the

@@ -86,6 +86,15 @@ class CTrelvoxCtrl : public COleControl, public IViewOwner {
   // Removes the caret if it is drawn and draws it at the active end when that is visible.
   void MoveCaret(CDC* dc, const CRect& client);
   void RefreshAfterZoom();
+  // The waveform area of the paint pass for the given bounds, and the most rows its surface has.
+  CRect WaveformArea(const CRect& bounds) const;
+  static int32_t WaveformRows(const CRect& bounds);
+  // Repaints the selection on the window through a surface that starts as a copy of it: the
+  // rectangle drawn last gets the unselected waveform back, `current` is painted as selected
+  // and becomes the last-drawn one. The caret and the playing-position marker stay on the
+  // screen; with moveCaret the caret moves to the active end. A file error (below 128 frames
+  // per column) propagates before anything reaches the window.
+  void RepaintSelection(CDC* window, const CRect& client, const CRect& current, bool moveCaret);
 
   CViewProperties m_props;
 };

@@ -1,4 +1,5 @@
 // Loading a wave file: header and length, the peak file build or its reuse, the zoom ceiling.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -15,12 +16,6 @@ namespace trelvox {
 
 namespace {
 
-constexpr uint64_t kHeaderBytes = 40;
-
-[[noreturn]] void Refuse(const std::string& path, const std::string& reason) {
-  throw COleDispatchException(E_FAIL, path + ": " + reason);
-}
-
 // trunc(S / T x 100) with T single precision and the quotient and product in double. No sample
 // data leave nothing to read: 100 at once.
 int32_t Progress(int64_t sum, float total) {
@@ -30,22 +25,6 @@ int32_t Progress(int64_t sum, float total) {
 
 }  // namespace
 
-CWaveFileInfo ReadWaveFileInfo(const std::string& path) {
-  CWaveFileInfo info;
-  CFile file(path, CFile::modeRead | CFile::typeBinary);
-  UINT got = file.Read(info.header, UINT(kHeaderBytes));
-  info.fileLength = file.GetLength();
-  file.Close();
-  if (got < kHeaderBytes || info.fileLength < kHeaderBytes)
-    Refuse(path, "not a wave file: shorter than its 40-byte header");
-  uint64_t data = info.fileLength - kHeaderBytes;
-  if (data > uint64_t(INT32_MAX))
-    Refuse(path, "too long: " + std::to_string(data) +
-                     " bytes of sample data do not fit a signed 32-bit length (at most 2147483647)");
-  info.dataBytes = int32_t(data);
-  return info;
-}
-
 int CWaveView::Load(const std::string& path) {
   CWaveFileInfo info = ReadWaveFileInfo(path);
 
@@ -53,6 +32,9 @@ int CWaveView::Load(const std::string& path) {
   CWaveView next(*this);
   next.m_strWavePath = path;
   std::memcpy(next.m_header, info.header, sizeof info.header);
+  next.m_nChannels = info.channels;
+  next.m_nBitsPerSample = info.bitsPerSample;
+  next.m_nDataOffset = info.dataOffset;
   next.m_nDataBytes = info.dataBytes;
   next.m_bLoaded = 1;
   next.m_nScroll = 0;
@@ -82,7 +64,7 @@ void CWaveView::BuildPeaks() {
     sourceTime = time.GetTime();
   }
 
-  const float total = float(int64_t(wave.GetLength()) - int64_t(kHeaderBytes));
+  const float total = float(m_nDataBytes);
   std::string peakPath = NewPeakFilePath();
   OutputDebugString(peakPath);
 
@@ -90,11 +72,13 @@ void CWaveView::BuildPeaks() {
   int32_t ceiling = 0;
   try {
     writer.Create(kPeakGroupFrames, peakPath);
-    wave.Seek(int64_t(kHeaderBytes), CFile::begin);
-    std::unique_ptr<uint8_t[]> block(new uint8_t[kWaveBlockBytes]);
+    wave.Seek(m_nDataOffset, CFile::begin);
+    std::unique_ptr<uint8_t[]> block(new uint8_t[kPeakBuildBlockBytes]);
     int64_t sum = 0;
     for (;;) {
-      UINT n = wave.Read(block.get(), kWaveBlockBytes);
+      // The sample data end where the data chunk does, whatever follows it in the file.
+      const UINT want = UINT(std::clamp<int64_t>(int64_t(m_nDataBytes) - sum, 0, kPeakBuildBlockBytes));
+      UINT n = want > 0 ? wave.Read(block.get(), want) : 0;
       sum += n;
       FireProgressIndicator(Progress(sum, total));
       if (n == 0) break;
@@ -104,8 +88,8 @@ void CWaveView::BuildPeaks() {
       writer.PutFrames(block.get(), frames);
     }
     writer.Finish();
-    ceiling = ZoomCeiling(writer.File());
     writer.Close();
+    ceiling = ZoomCeiling();
   } catch (...) {
     writer.Remove();
     throw;
@@ -123,7 +107,7 @@ void CWaveView::BuildPeaks() {
   if (ownedPrevious && !previous.empty() && previous != m_strPeakPath) DeleteFile(previous);
 }
 
-int CWaveView::ZoomCeiling(CFile& peakFile) { return ZoomCeilingForLength(peakFile.GetLength()); }
+int CWaveView::ZoomCeiling() const { return ZoomCeilingForData(m_nDataBytes); }
 
 int CWaveView::ReusePeaks() {
   CFileFind peak, wave;
@@ -136,9 +120,7 @@ int CWaveView::ReusePeaks() {
   if (m_strPeakSourcePath.empty() || m_strPeakSourcePath != m_strWavePath ||
       wave.GetLength() != m_nPeakSourceLength || waveTime.GetTime() != m_nPeakSourceTime)
     return 0;
-  if (m_nPeakSourceLength < kHeaderBytes ||
-      peak.GetLength() != PeakFileLength(m_nPeakSourceLength - kHeaderBytes))
-    return 0;
+  if (peak.GetLength() != PeakFileLength(m_nDataBytes)) return 0;
   if (!(waveTime < peakTime)) return 0;
 
   // A link put in the peak file's place is not the file that build wrote: build anew.
@@ -149,8 +131,8 @@ int CWaveView::ReusePeaks() {
     if (e.Error() == ELOOP) return 0;
     throw;
   }
-  int32_t c = ZoomCeiling(file);
   file.Close();
+  const int32_t c = ZoomCeiling();
   m_nZoomCeiling = m_nZoom = m_nCacheZoom = c;
   return 1;
 }

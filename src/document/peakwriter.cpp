@@ -1,5 +1,6 @@
 #include "document/peakwriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,23 +12,66 @@
 namespace trelvox {
 
 namespace {
+
 constexpr int32_t kBufferValues = int32_t(kPeakBufferBytes / 2);
+
+// Lanes of the running extremes: frames are taken sixteen values (eight frames) at a time, left
+// samples in the even lanes and right ones in the odd, in plain arrays the compiler turns into
+// vector minimum and maximum instructions.
+constexpr size_t kLanes = 16;
+
+inline int16_t Sample16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
+
+// Widens ext (left min, left max, right min, right max) by count frames.
+void Extremes(const uint8_t* frames, size_t count, int16_t ext[4]) {
+  size_t i = 0;
+  if (count >= kLanes / 2) {
+    int16_t lo[kLanes], hi[kLanes];
+    for (size_t k = 0; k < kLanes; ++k) lo[k] = hi[k] = Sample16(frames + 2 * k);
+    for (i = kLanes / 2; i + kLanes / 2 <= count; i += kLanes / 2) {
+      int16_t v[kLanes];
+      for (size_t k = 0; k < kLanes; ++k) v[k] = Sample16(frames + 4 * i + 2 * k);
+      for (size_t k = 0; k < kLanes; ++k) {
+        lo[k] = std::min(lo[k], v[k]);
+        hi[k] = std::max(hi[k], v[k]);
+      }
+    }
+    for (size_t k = 0; k < kLanes; k += 2) {
+      ext[0] = std::min(ext[0], lo[k]);
+      ext[1] = std::max(ext[1], hi[k]);
+      ext[2] = std::min(ext[2], lo[k + 1]);
+      ext[3] = std::max(ext[3], hi[k + 1]);
+    }
+  }
+  for (; i < count; ++i) {
+    const int16_t l = Sample16(frames + 4 * i), r = Sample16(frames + 4 * i + 2);
+    ext[0] = std::min(ext[0], l);
+    ext[1] = std::max(ext[1], l);
+    ext[2] = std::min(ext[2], r);
+    ext[3] = std::max(ext[3], r);
+  }
 }
 
-uint64_t PeakFileLength(uint64_t dataBytes) {
-  uint64_t frames = (dataBytes + 3) / 4;
-  return frames / kPeakGroupFrames * 4;
+void StartExtremes(int16_t ext[4]) {
+  ext[0] = ext[2] = INT16_MAX;
+  ext[1] = ext[3] = INT16_MIN;
 }
+
+}  // namespace
 
 int32_t ZoomCeilingForLength(uint64_t length) {
   // The factors are powers of two, so the products are exact: (length / 2048) x 128.
   int64_t c = int64_t(std::trunc(double(length) * 0.25 * 0.25 * 0.0078125)) * 128;
   if (c <= 128) return 128;
   int32_t z = 128;
-  // A peak file of the longest sample data (2 GB) needs 2^21; the bound keeps z from overflowing
-  // for any other file handed in.
+  // The longest sample data (2 GB) need 2^21; the bound keeps z from overflowing whatever the
+  // caller hands in.
   while (z <= c && z < (int32_t(1) << 30)) z *= 2;
   return z;
+}
+
+int32_t ZoomCeilingForData(int64_t dataBytes) {
+  return ZoomCeilingForLength(uint64_t(FramesOfData(dataBytes) / kPeakGroupFrames) * 4);
 }
 
 std::string NewPeakFilePath() {
@@ -56,18 +100,23 @@ void CPeakFileWriter::Create(int32_t groupSize, const std::string& path) {
   m_bOpen = 1;
   m_nBufferedValues = 0;
   m_nFramesInGroup = 0;
+  StartExtremes(m_group);
 }
 
 void CPeakFileWriter::PutFrame(int16_t left, int16_t right) {
-  m_current[0] = uint8_t(uint16_t(left));
-  m_current[1] = uint8_t(uint16_t(left) >> 8);
-  m_current[2] = uint8_t(uint16_t(right));
-  m_current[3] = uint8_t(uint16_t(right) >> 8);
+  m_current[0] = left;
+  m_current[1] = right;
 }
 
-inline void CPeakFileWriter::AppendRecord(const uint8_t* frame) {
-  std::memcpy(m_pBuffer.get() + 2 * size_t(m_nBufferedValues), frame, 4);
-  m_nBufferedValues += 2;
+void CPeakFileWriter::AppendRecord() {
+  uint8_t* out = m_pBuffer.get() + 2 * size_t(m_nBufferedValues);
+  for (int k = 0; k < 4; ++k) {
+    out[2 * k] = uint8_t(uint16_t(m_group[k]));
+    out[2 * k + 1] = uint8_t(uint16_t(m_group[k]) >> 8);
+  }
+  m_nBufferedValues += 4;
+  m_nFramesInGroup = 0;
+  StartExtremes(m_group);
   if (m_nBufferedValues == kBufferValues) WriteBuffer();
 }
 
@@ -78,22 +127,31 @@ void CPeakFileWriter::WriteBuffer() {
 }
 
 void CPeakFileWriter::Step() {
-  if (++m_nFramesInGroup < m_nGroupSize) return;
-  m_nFramesInGroup = 0;
-  AppendRecord(m_current);
+  m_group[0] = std::min(m_group[0], m_current[0]);
+  m_group[1] = std::max(m_group[1], m_current[0]);
+  m_group[2] = std::min(m_group[2], m_current[1]);
+  m_group[3] = std::max(m_group[3], m_current[1]);
+  if (++m_nFramesInGroup == m_nGroupSize) AppendRecord();
 }
 
 void CPeakFileWriter::PutFrames(const uint8_t* frames, size_t count) {
   if (count == 0) return;
   const size_t group = size_t(m_nGroupSize);
-  // The frame that completes the group begun before this run, then every group-th frame.
-  for (size_t i = group - 1 - size_t(m_nFramesInGroup); i < count; i += group)
-    AppendRecord(frames + 4 * i);
-  m_nFramesInGroup = int32_t((size_t(m_nFramesInGroup) + count) % group);
-  std::memcpy(m_current, frames + 4 * (count - 1), 4);
+  while (count > 0) {
+    // The rest of the group under way, or a whole group at once.
+    const size_t take = std::min(count, group - size_t(m_nFramesInGroup));
+    Extremes(frames, take, m_group);
+    m_nFramesInGroup += int32_t(take);
+    frames += 4 * take;
+    count -= take;
+    if (size_t(m_nFramesInGroup) == group) AppendRecord();
+  }
+  m_current[0] = Sample16(frames - 4);
+  m_current[1] = Sample16(frames - 2);
 }
 
 void CPeakFileWriter::Finish() {
+  if (m_nFramesInGroup > 0) AppendRecord();
   if (m_nBufferedValues > 0) WriteBuffer();
 }
 

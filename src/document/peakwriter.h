@@ -1,5 +1,6 @@
-// The peak file: one 4-byte record (left, right: signed 16-bit little-endian) for every complete
-// group of 128 frames, holding the group's last frame unchanged. No header, no trailer.
+// The peak file: one 8-byte record for every group of 128 frames (a last, shorter group gets one
+// too): the group's left minimum, left maximum, right minimum and right maximum, each signed
+// 16-bit little-endian. No header, no trailer.
 #pragma once
 
 #include <cstddef>
@@ -12,22 +13,33 @@
 namespace trelvox {
 
 constexpr int32_t kPeakGroupFrames = 128;     // frames per record
-constexpr UINT kWaveBlockBytes = 512000;      // the wave file is read in blocks of this size
+constexpr UINT kPeakRecordBytes = 8;          // left min, left max, right min, right max
+constexpr UINT kPeakBuildBlockBytes = 512000; // the build reads the wave file in blocks of this size
 constexpr UINT kPeakBufferBytes = 256000;     // the peak file is written in buffers of this size
 
-// The length of the peak file built from dataBytes of sample data (a final partial frame is
-// completed, so it counts as a frame).
-uint64_t PeakFileLength(uint64_t dataBytes);
+// Frames of dataBytes of sample data, a final partial frame counted (it is completed with zero
+// bytes).
+inline int64_t FramesOfData(int64_t dataBytes) { return dataBytes > 0 ? (dataBytes + 3) / 4 : 0; }
 
-// The zoom ceiling for a peak file of the given length: the smallest of 128, 256, 512, ... above
-// (length / 2048) x 128, and 128 when that is 128 or less.
-int32_t ZoomCeilingForLength(uint64_t peakFileLength);
+// The records of the peak file built from dataBytes of sample data, and its length.
+inline int64_t PeakRecords(int64_t dataBytes) {
+  return (FramesOfData(dataBytes) + kPeakGroupFrames - 1) / kPeakGroupFrames;
+}
+inline uint64_t PeakFileLength(int64_t dataBytes) { return uint64_t(PeakRecords(dataBytes)) * kPeakRecordBytes; }
+
+// The zoom ceiling for a length L: the smallest of 128, 256, 512, ... above (L / 2048) x 128,
+// and 128 when that is 128 or less.
+int32_t ZoomCeilingForLength(uint64_t length);
+// The zoom ceiling of dataBytes of sample data: L is four bytes for every complete group of
+// frames (a last, shorter group does not count), so that a file keeps the ceiling it had when
+// its peak file held one four-byte frame per complete group.
+int32_t ZoomCeilingForData(int64_t dataBytes);
 
 // A new peak file name: the temporary directory, one "/", 32 upper-case hexadecimal digits made
 // from a fresh GUID, ".wpk".
 std::string NewPeakFilePath();
 
-// Writes the records of one peak file, 64,000 records to a write.
+// Writes the records of one peak file, 32,000 records to a write.
 class CPeakFileWriter {
  public:
   CPeakFileWriter() = default;
@@ -40,12 +52,11 @@ class CPeakFileWriter {
   void Create(int32_t groupSize, const std::string& path);
   // Sets the current frame.
   void PutFrame(int16_t left, int16_t right);
-  // Counts the current frame into its group; the frame that completes a group becomes a record.
+  // Counts the current frame into its group; the frame that completes a group makes its record.
   void Step();
-  // Counts count consecutive 4-byte frames as PutFrame and Step would for each, touching only
-  // the frames that complete a group.
+  // Counts count consecutive 4-byte frames as PutFrame and Step would for each.
   void PutFrames(const uint8_t* frames, size_t count);
-  // Writes every record still in the buffer.
+  // Makes the record of a group left incomplete, then writes every record still in the buffer.
   void Finish();
   // Closes the file; a failure to close throws like any other file error.
   void Close();
@@ -58,14 +69,16 @@ class CPeakFileWriter {
   int32_t BufferedValues() const { return m_nBufferedValues; }
 
  private:
-  void AppendRecord(const uint8_t* frame);
+  void Take(int16_t left, int16_t right);
+  void AppendRecord();
   void WriteBuffer();
 
   std::unique_ptr<uint8_t[]> m_pBuffer;
   int32_t m_nGroupSize = kPeakGroupFrames;
   int32_t m_nFramesInGroup = 0;
-  uint8_t m_current[4] = {};
-  int32_t m_nBufferedValues = 0;  // 16-bit values in the buffer, two per record
+  int16_t m_current[2] = {};  // the frame handed in last
+  int16_t m_group[4] = {};    // the group's extremes so far: left min, left max, right min, right max
+  int32_t m_nBufferedValues = 0;  // 16-bit values in the buffer, four per record
   CFile m_file;
   int32_t m_bOpen = 0;
   std::string m_strPath;  // the file this writer created; empty until then

@@ -82,7 +82,8 @@ class CWaveView {
   // Loading (document).
   int Load(const std::string& path);
   void BuildPeaks();
-  int ZoomCeiling(CFile& peakFile);
+  // The zoom ceiling of the loaded sample data (see ZoomCeilingForData).
+  int ZoomCeiling() const;
   int ReusePeaks();
 
   // Drawing (render).
@@ -94,6 +95,10 @@ class CWaveView {
   void DrawReferenceLines(CDC* dc, const CRect& lane, float factor);
   void DrawTimeScale(CDC* dc, CRect strip, float factor);
   void DrawSelectedWave(CDC* dc, const CRect& area);
+  // Refills the point cache when it was filled for another zoom, ScaleHeight or area bottom
+  // (or is empty), as the coarse pass does before it draws. Below 128 frames per column there
+  // is no cache and nothing happens.
+  void UpdateCache(const CRect& area);
 
   // Geometry, zoom and selection (interact).
   void ZoomIn();
@@ -117,7 +122,15 @@ class CWaveView {
   int32_t m_nDataBytes = 0;
   int32_t m_nZoom = 0;
   int32_t m_nCacheZoom = 0;
+  // The lane geometry the point cache's rows were computed for: ScaleHeight and area bottom.
+  int32_t m_nCacheScaleHeight = 0;
+  int32_t m_nCacheBottom = 0;
   uint8_t m_header[44] = {};
+  // Where the sample data start in the wave file, and its format: from the chunks of a RIFF
+  // wave file, from the 40-byte header of any other.
+  int64_t m_nDataOffset = 40;
+  uint16_t m_nChannels = 0;
+  uint16_t m_nBitsPerSample = 0;
   int32_t m_bLoaded = 0;
   int32_t m_nScroll = 0;
   CPointList m_points1;
@@ -142,9 +155,13 @@ class CWaveView {
   void FireMessage(const std::string& text);
   void FireProgressIndicator(int32_t percent);
 
-  // Header fields the renderer reads.
-  uint16_t Channels() const { return uint16_t(m_header[22] | m_header[23] << 8); }
-  uint16_t BitsPerSample() const { return uint16_t(m_header[34] | m_header[35] << 8); }
+  // The format fields the renderer reads.
+  uint16_t Channels() const { return m_nChannels; }
+  uint16_t BitsPerSample() const { return m_nBitsPerSample; }
+  // Whether the renderer draws an envelope: a loaded file of 16-bit samples, not mono.
+  bool DrawsEnvelope() const { return m_bLoaded && BitsPerSample() == 16 && Channels() != 1; }
+  // Frames of the sample data, as the geometry counts them.
+  int32_t FrameCount() const { return m_nDataBytes / 4; }
 };
 
 }  // namespace trelvox

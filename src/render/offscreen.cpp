@@ -10,10 +10,6 @@ namespace trelvox {
 
 namespace {
 
-// The selection fill starts this many rows below the rectangle's top, whatever ScaleHeight
-// and TrackerHeight are.
-constexpr int64_t kFillOffset = 28;
-
 int32_t Extent(int32_t from, int32_t to) {
   const int64_t d = int64_t(to) - from;
   return int32_t(std::clamp<int64_t>(d, 0, std::numeric_limits<int32_t>::max()));
@@ -44,7 +40,7 @@ COffscreenDC::~COffscreenDC() {
 
 void COffscreenDC::DrawSelection(const CRect& rect) {
   m_view.SetSelectionRect(rect.left, rect.top, rect.right, rect.bottom);
-  FillSolidRect(CRect(rect.left, Saturate(rect.top + kFillOffset), rect.right, rect.bottom),
+  FillSolidRect(CRect(rect.left, Saturate(int64_t(rect.top) + kSelectionFillOffset), rect.right, rect.bottom),
                 TranslateColor(m_clrFill));
   m_view.DrawSelectedWave(this, m_rcArea);
 }

@@ -16,6 +16,10 @@
 
 namespace trelvox {
 
+// The selection fill starts this many rows below the rectangle's top, whatever ScaleHeight
+// and TrackerHeight are.
+constexpr int32_t kSelectionFillOffset = 28;
+
 class COffscreenDC : public CDC {
  public:
   // copyTarget 1 starts the surface with the target's block (0, 0)-(w, h); any other value
@@ -30,8 +34,8 @@ class COffscreenDC : public CDC {
   void SetFillColor(OLE_COLOR color) { m_clrFill = color; }
   // Paints the rectangle (surface coordinates) as selected: the fill colour from row
   // top + 28 down, a dashed white line over the divider and the envelope of its columns again
-  // in SelectWavePen. Below 128 frames per column the whole area is repainted by a fine pass
-  // instead. A file error of that pass propagates.
+  // in SelectWavePen (below 128 frames per column read from the wave file: a file error
+  // propagates).
   void DrawSelection(const CRect& rect);
 
   const CRect& Area() const { return m_rcArea; }

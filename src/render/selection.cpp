@@ -1,7 +1,8 @@
-// The selection overlay's envelope: the columns of the selected rectangle drawn again from the
-// point cache, in SelectWavePen, over the fill that COffscreenDC::DrawSelection has made, with
-// a dashed white line over the divider. Below 128 frames per column there is no cache, and the
-// whole area is repainted by a fine pass instead (so no selection shows at that zoom).
+// The selection overlay's envelope: the columns of the selected rectangle drawn again in
+// SelectWavePen over the fill that COffscreenDC::DrawSelection has made, with a dashed white
+// line over the divider. From 128 frames per column the points come from the point cache;
+// below, from the frames of those columns read from the wave file, the frames the fine pass
+// draws them from.
 #include <algorithm>
 #include <cstdint>
 
@@ -9,6 +10,7 @@
 #include "platform/color.h"
 #include "platform/gdi.h"
 #include "render/drawing.h"
+#include "render/envelope.h"
 
 namespace trelvox {
 
@@ -38,14 +40,6 @@ void DrawSelectedEnvelope(CDC* dc, const CPointList& points, int64_t count, int3
 
 void CWaveView::DrawSelectedWave(CDC* dc, const CRect& area) {
   if (!m_bLoaded) return;
-  if (m_nZoom < kCoarseZoom) {
-    // The fine pass for the formats the renderer draws; the others stay a clean empty view.
-    if (BitsPerSample() == 16 && Channels() != 1)
-      DrawFine(dc, area);
-    else
-      DrawUnsupported(dc, area);
-    return;
-  }
   const CViewProperties& props = Props();
   const CLanes g = LanesFor(area, props.m_nScaleHeight);
   const CRect& r = m_rcSelection;
@@ -58,8 +52,36 @@ void CWaveView::DrawSelectedWave(CDC* dc, const CRect& area) {
     dc->LineTo(r.right, g.divider);
   }
   CPenScope pen(dc, props.m_clrSelectWavePen);
-  DrawSelectedEnvelope(dc, m_points1, m_nPointCount, m_nScroll, g.width, r.left, r.right, g.centre1);
-  DrawSelectedEnvelope(dc, m_points2, m_nPointCount, m_nScroll, g.width, r.left, r.right, g.centre2);
+  if (m_nZoom >= kCoarseZoom) {
+    DrawSelectedEnvelope(dc, m_points1, m_nPointCount, m_nScroll, g.width, r.left, r.right, g.centre1);
+    DrawSelectedEnvelope(dc, m_points2, m_nPointCount, m_nScroll, g.width, r.left, r.right, g.centre2);
+    return;
+  }
+  // Formats the renderer does not draw keep the fill and the dashed line only, as they do from
+  // 128 frames per column, where their cache stays empty.
+  if (!DrawsEnvelope() || m_nZoom <= 0) return;
+
+  // The selected columns on the surface, from the file's first column on.
+  const int64_t first = std::max<int64_t>({0, r.left, -int64_t(m_nScroll)});
+  const int64_t last = std::min<int64_t>(int64_t(g.width) - 1, r.right);
+  if (first > last) return;
+  const CRowMap rows(g.factor, 2 * (last - first + 1) * m_nZoom);
+  CFineColumns columns(*this, int64_t(m_nScroll) + first, rows, g.top1, g.top2);
+  CPointList points1, points2;
+  CColumnExtremes e;
+  for (int64_t c = first; c <= last && columns.Next(e, int32_t(c), true); ++c) {
+    points1.push_back(e.Max1());
+    points1.push_back(e.Min1());
+    points2.push_back(e.Max2());
+    points2.push_back(e.Min2());
+  }
+  columns.Close();
+  // The points of surface column c are 2 (c - first) and the one after: the lists start at the
+  // first selected column, as if scrolled there.
+  const int32_t shift = int32_t(-first);
+  const int64_t count = int64_t(points1.size());
+  DrawSelectedEnvelope(dc, points1, count, shift, g.width, r.left, r.right, g.centre1);
+  DrawSelectedEnvelope(dc, points2, count, shift, g.width, r.left, r.right, g.centre2);
 }
 
 }  // namespace trelvox

@@ -13,8 +13,8 @@ namespace {
 void FakeLoad(CTrelvoxCtrl& c) {
   CWaveView& v = c.m_view;
   v.m_bLoaded = 1;
-  v.m_header[22] = 2;
-  v.m_header[34] = 16;
+  v.m_nChannels = 2;
+  v.m_nBitsPerSample = 16;
   v.m_nDataBytes = 400000;
   v.m_nZoom = v.m_nZoomCeiling = 128;
   v.m_nScroll = 10;

@@ -6,6 +6,7 @@
 #include "apps/trelvox/wavegen.h"
 #include "control/trelvoxctrl.h"
 #include "hosts/headless/headless_site.h"
+#include "platform/color.h"
 #include "platform/system.h"
 #include "support/support.h"
 
@@ -13,8 +14,11 @@ namespace trelvox {
 
 namespace {
 
-// 100,000 frames of a tone (100,001 with the header's data size read as a frame): the zoom
-// ceiling is 128 and 781 columns fill a 600-column view.
+constexpr COLORREF kFillColour = 0x00FFFF;
+
+// 100,000 frames of a tone: the zoom ceiling is 128 and 781 columns fill a 600-column view.
+// Its envelope keeps to rows 46 to 97 of lane 1, so row 105 shows the selection fill or the
+// background.
 class Mouse : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -30,6 +34,7 @@ class Mouse : public ::testing::Test {
     h.Site().Paint();
   }
   CTrelvoxCtrl& c() { return h.Ctrl(); }
+  HRESULT Load() { return h.Call("LoadWaveFile", {CVariant::String(path)}); }
   void Drag(int x0, int x1, int y = 100) {
     h.Site().Mouse(WM_LBUTTONDOWN, x0, y);
     h.Site().Mouse(WM_MOUSEMOVE, x1, y);
@@ -62,8 +67,7 @@ TEST_F(Mouse, PressAndDragLeftMakesASelection) {
   EXPECT_FALSE(h.Site().HasCapture());
   EXPECT_EQ(Range(), (std::pair<long, long>{10240, 25600}));
   // The selection background is on the window, from row 35 + 28 down, between the columns.
-  COLORREF sel = h.Site().Pixels().GetPixel(70, 64);
-  EXPECT_EQ(sel, 0xFFFFFFu);
+  EXPECT_EQ(h.Site().Pixels().GetPixel(70, 105), 0xFFFFFFu);
   EXPECT_NE(h.Site().Pixels().GetPixel(70, 62), 0xFFFFFFu);
   EXPECT_NE(h.Site().Pixels().GetPixel(101, 64), 0xFFFFFFu);
 }
@@ -79,7 +83,7 @@ TEST_F(Mouse, AClickWithoutAMoveSelectsNothingButSetsBothEnds) {
 TEST_F(Mouse, ADragPastTheEndStopsAtTheFrameCount) {
   c().ScrollToPosition(300);  // columns 300..899 of 781
   Drag(100, 590);
-  EXPECT_EQ(Range().second, 2 * 100001);
+  EXPECT_EQ(Range().second, 2 * 100000);
 }
 
 TEST_F(Mouse, HoverNearAnEdgeOfTheLastDrawnSelection) {
@@ -153,21 +157,129 @@ TEST_F(Mouse, EdgeDragsMoveTheEndAtTheGrabbedEdge) {
   }
 }
 
-TEST_F(Mouse, TheFirstEdgeDragMoveInvertsWhatThePaintSelected) {
-  Drag(100, 200);
-  h.Site().Paint();
-  COLORREF selected = h.Site().Pixels().GetPixel(150, 40);
-  ASSERT_EQ(selected, 0xFFFFFFu);  // selected from row 32 by the paint
-  h.Site().Mouse(WM_MOUSEMOVE, 200, 100);
-  h.Site().Mouse(WM_LBUTTONDOWN, 200, 100);
-  h.Site().Mouse(WM_MOUSEMOVE, 250, 100);
-  // Inverted, not unselected: the old rectangle (from row 4, as the paint stored it) is
-  // inverted once where the new one (from row 35) does not cover it again.
-  EXPECT_EQ(h.Site().Pixels().GetPixel(150, 33), 0x000000u);
-  EXPECT_EQ(h.Site().Pixels().GetPixel(150, 20), 0x646464u ^ 0xFFFFFFu);
-  EXPECT_EQ(h.Site().Pixels().GetPixel(150, 40), 0xFFFFFFu);
-  // The columns the edge moved over are the background, inverted.
-  EXPECT_EQ(h.Site().Pixels().GetPixel(225, 40), 0xC0C0C0u ^ 0xFFFFFFu);
+// The columns of the window that show the selection fill (on row 105, below the tone), inverted
+// where the caret's dots lie over it.
+std::vector<int> HighlightedColumns(CHeadlessSite& site) {
+  std::vector<int> columns;
+  for (int x = 0; x < site.Pixels().Width(); ++x) {
+    const COLORREF px = site.Pixels().GetPixel(x, 105);
+    if (px == kFillColour || px == (kFillColour ^ 0xFFFFFFu)) columns.push_back(x);
+  }
+  return columns;
+}
+
+std::vector<int> Columns(int from, int to) {
+  std::vector<int> r;
+  for (int x = from; x < to; ++x) r.push_back(x);
+  return r;
+}
+
+// After a drag, a zoom, a press, a shrinking drag and an edge drag only the current selection
+// shows as selected, at and below 128 frames per column.
+TEST_F(Mouse, OnlyTheCurrentSelectionIsHighlighted) {
+  for (float zoom : {128.0f, 64.0f}) {
+    SCOPED_TRACE(zoom);
+    c().MutableProperties().m_clrSelectBkPen = kFillColour;
+    c().ZoomInX(zoom);
+    h.Site().Paint();
+    EXPECT_TRUE(HighlightedColumns(h.Site()).empty());
+
+    Drag(100, 200);
+    EXPECT_EQ(HighlightedColumns(h.Site()), Columns(100, 200));
+    c().ZoomIn();
+    h.Site().Paint();
+    EXPECT_EQ(HighlightedColumns(h.Site()), Columns(200, 400));
+    c().ZoomOut();
+    h.Site().Paint();
+    EXPECT_EQ(HighlightedColumns(h.Site()), Columns(100, 200));
+
+    // A press clears the highlight; a drag back toward the press leaves only what it spans.
+    h.Site().Mouse(WM_MOUSEMOVE, 450, 100);
+    h.Site().Mouse(WM_LBUTTONDOWN, 450, 100);
+    EXPECT_TRUE(HighlightedColumns(h.Site()).empty());
+    h.Site().Mouse(WM_MOUSEMOVE, 550, 100);
+    EXPECT_EQ(HighlightedColumns(h.Site()), Columns(450, 550));
+    h.Site().Mouse(WM_MOUSEMOVE, 470, 100);
+    EXPECT_EQ(HighlightedColumns(h.Site()), Columns(450, 470));
+    h.Site().Mouse(WM_MOUSEMOVE, 300, 100);
+    EXPECT_EQ(HighlightedColumns(h.Site()), Columns(300, 450));
+    h.Site().Mouse(WM_LBUTTONUP, 300, 100);
+
+    // An edge drag, after a paint, shrinking from the right.
+    h.Site().Paint();
+    h.Site().Mouse(WM_MOUSEMOVE, 450, 100);
+    ASSERT_EQ(c().m_bNearRight, 1);
+    h.Site().Mouse(WM_LBUTTONDOWN, 450, 100);
+    h.Site().Mouse(WM_MOUSEMOVE, 350, 100);
+    EXPECT_EQ(HighlightedColumns(h.Site()), Columns(300, 350));
+    h.Site().Mouse(WM_LBUTTONUP, 350, 100);
+    h.Site().Paint();
+    EXPECT_EQ(HighlightedColumns(h.Site()), Columns(300, 350));
+    h.Site().Mouse(WM_MOUSEMOVE, 10, 100);  // away from the edges
+  }
+}
+
+// The caret and the playing-position marker, drawn by exclusive-or, stay on the screen through
+// the repaints of a drag, inside the selection and out: taking both off again leaves the very
+// picture of a control that never showed them.
+TEST_F(Mouse, TheCaretAndMarkerSurviveTheSelectionRepaints) {
+  CControlHarness plain;
+  ASSERT_EQ(plain.Call("LoadWaveFile", {CVariant::String(path)}), S_OK);
+  plain.Site().Paint();
+  c().SetPlayingPosition(128 * 120);
+  ASSERT_EQ(c().m_bMarkerDrawn, 1);
+  for (CControlHarness* k : {&h, &plain}) {
+    k->Site().Mouse(WM_LBUTTONDOWN, 100, 100);
+    k->Site().Mouse(WM_MOUSEMOVE, 200, 100);
+    k->Site().Mouse(WM_MOUSEMOVE, 150, 100);
+    k->Site().Mouse(WM_LBUTTONUP, 150, 100);
+    ASSERT_EQ(k->Ctrl().m_bCaretDrawn, 1);
+  }
+  EXPECT_FALSE(h.Site().Pixels() == plain.Site().Pixels());
+  c().SetPlayingPosition(-1);
+  for (CControlHarness* k : {&h, &plain}) {
+    k->Site().Tick(1971);  // the blink takes the caret off
+    ASSERT_EQ(k->Ctrl().m_bCaretDrawn, 0);
+  }
+  EXPECT_TRUE(h.Site().Pixels() == plain.Site().Pixels());
+}
+
+// The cached envelope follows the lanes: after a resize or a ScaleHeight change a paint and a
+// drag draw it in the new lanes, as a control that started with that geometry does.
+TEST_F(Mouse, TheEnvelopeFollowsANewGeometryInAPaintAndADrag) {
+  struct Case {
+    const char* name;
+    int width, height, scaleHeight;
+  } cases[] = {{"resize", 500, 260, 30}, {"ScaleHeight", 600, 200, 50}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CControlHarness fresh(k.width, k.height);
+    fresh.Ctrl().MutableProperties().m_nScaleHeight = k.scaleHeight;
+    ASSERT_EQ(fresh.Call("LoadWaveFile", {CVariant::String(path)}), S_OK);
+    ASSERT_EQ(Load(), S_OK);
+    h.Site().Paint();  // the cache is filled for the old geometry
+    h.Site().Resize(k.width, k.height);
+    c().MutableProperties().m_nScaleHeight = k.scaleHeight;
+
+    // A drag first: the selected columns are drawn from a cache fitted to the new lanes.
+    fresh.Site().Paint();
+    for (CControlHarness* x : {&h, &fresh}) {
+      x->Site().Mouse(WM_LBUTTONDOWN, 100, 100);
+      x->Site().Mouse(WM_MOUSEMOVE, 200, 100);
+      x->Site().Mouse(WM_LBUTTONUP, 200, 100);
+    }
+    const COLORREF selectWave = TranslateColor(c().Properties().m_clrSelectWavePen);
+    for (int x = 101; x < 200; ++x)
+      for (int y = 0; y < k.height; ++y)
+        ASSERT_EQ(h.Site().Pixels().GetPixel(x, y) == selectWave, fresh.Site().Pixels().GetPixel(x, y) == selectWave)
+            << x << "," << y;
+    // Then a paint: the whole window.
+    h.Site().Paint();
+    fresh.Site().Paint();
+    EXPECT_TRUE(h.Site().Pixels() == fresh.Site().Pixels());
+    h.Site().Resize(600, 200);
+    c().MutableProperties().m_nScaleHeight = 30;
+  }
 }
 
 TEST_F(Mouse, TraceLinesGoToTheDebuggerChannel) {

@@ -63,14 +63,14 @@ TEST_F(Commands, HostShowsTheEventsOfALoadInOrderAndThePeakPath) {
   int status = -1;
   std::vector<std::string> out = Lines(Shell(bin + " host " + script, &status));
   EXPECT_EQ(status, 0);
-  // 10 s: 1,764,044 bytes, so 1,764,004 of sample data in four blocks; 3,445 records
-  // (13,780 bytes) give the ceiling 1,024.
+  // 10 s: 1,764,044 bytes, the canonical header and 1,764,000 bytes of sample data in four
+  // blocks; 3,445 complete groups give the ceiling 1,024.
   const std::string peak = tmp.Dir().Path() + "/[0-9A-F]{32}\\.wpk";
   const std::vector<std::string> expected = {
       "event Message \"Building Peaks\"", "event ProgressIndicator 0", "debug " + peak,
       "event ProgressIndicator 29",       "event ProgressIndicator 58", "event ProgressIndicator 87",
       "event ProgressIndicator 100",      "event ProgressIndicator 100", "event Message \"File Loaded\"",
-      "GetCurrentZoomScale=1024",         "GetFileLengthInSeconds=10.0000229"};
+      "GetCurrentZoomScale=1024",         "GetFileLengthInSeconds=10"};
   ASSERT_EQ(out.size(), expected.size()) << ::testing::PrintToString(out);
   for (size_t i = 0; i < out.size(); ++i) EXPECT_TRUE(std::regex_match(out[i], std::regex(expected[i]))) << out[i];
   // The control went with the host, and its peak file with it.
@@ -82,7 +82,7 @@ TEST_F(Commands, InfoPrintsWhatTheControlReads) {
   std::string out = Shell(bin + " info " + wave, &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out,
-            "channels=2\nbits=16\ndata_bytes=1764004\nframes=441001\nseconds=10.0000229\n"
+            "channels=2\nbits=16\ndata_offset=44\ndata_bytes=1764000\nframes=441000\nseconds=10\n"
             "zoom_ceiling=1024\n");
   Shell(bin + " info " + dir.File("none.wav") + " 2>&1", &status);
   EXPECT_EQ(status, 1);
@@ -95,9 +95,9 @@ TEST_F(Commands, PeaksCopiesThePeakFileItBuilt) {
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(std::regex_match(out, std::regex(tmp.Dir().Path() + "/[0-9A-F]{32}\\.wpk\n"))) << out;
   EXPECT_TRUE(tmp.List().empty());  // removed with the control
-  // 441,001 frames: 3,445 groups.
-  EXPECT_EQ(ReadFileBytes(copy).size(), PeakFileLength(1764004));
-  EXPECT_EQ(ReadFileBytes(copy).size(), 3445u * 4);
+  // 441,000 frames: 3,445 complete groups and one of 40 frames, a record each.
+  EXPECT_EQ(ReadFileBytes(copy).size(), PeakFileLength(1764000));
+  EXPECT_EQ(ReadFileBytes(copy).size(), 3446u * 8);
   std::vector<std::string> lines = Lines(ReadFileBytes(events));
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "event Message \"Building Peaks\"");

@@ -67,10 +67,12 @@ TEST(Load, BuildsThePeakFileWithItsEventsInOrder) {
   ASSERT_EQ(stat(v.m_strPeakPath.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-  // 2,000 groups, each record its group's last frame; 8,000 bytes give the ceiling 512.
+  // 2,000 groups, each record its group's extremes; 2,000 complete groups give the ceiling 512.
   std::string peaks = ReadFileBytes(v.m_strPeakPath);
-  ASSERT_EQ(peaks.size(), 8000u);
-  for (size_t k = 0; k < 2000; ++k) ASSERT_EQ(peaks.substr(4 * k, 4), Le32(FrameValue(128 * k + 127))) << k;
+  ASSERT_EQ(peaks.size(), 16000u);
+  EXPECT_TRUE(peaks == PeakBytes(PatternData(256000)));
+  // Group 1: left samples 128 to 255, right ones all -32768.
+  EXPECT_EQ(peaks.substr(8, 8), std::string("\x80\0\xFF\0\0\x80\0\x80", 8));
   EXPECT_EQ(v.m_nZoomCeiling, 512);
   CVariant zoom;
   ASSERT_EQ(h.Call("GetCurrentZoomScale", {}, &zoom), S_OK);
@@ -83,17 +85,19 @@ TEST(Load, SmallAndOddLengths) {
   // A second block of 127 frames and 2 bytes: the partial frame completes group 1,000 with
   // zero bytes, though the block buffer held frame 127,999 of the first block there.
   std::string tail = PatternData(127) + std::string("\x34\x12", 2);
+  // The last group of 1,000 frames has 104 frames and a record of its own; the ceiling counts
+  // the complete groups only (7 of them: 128).
   struct Case {
     const char* name;
     std::string data;
     std::vector<std::string> progress;
     size_t records;
-    std::string lastRecord;
+    int32_t ceiling;
   } cases[] = {
-      {"empty", "", {"0", "100"}, 0, ""},
-      {"1000 frames", PatternData(1000), {"0", "100", "100"}, 7, Le32(FrameValue(895))},
-      {"128 frames", PatternData(128), {"0", "100", "100"}, 1, Le32(FrameValue(127))},
-      {"partial frame", PatternData(128000) + tail, {"0", "99", "100", "100"}, 1001, std::string("\x34\x12\0\0", 4)},
+      {"empty", "", {"0", "100"}, 0, 128},
+      {"1000 frames", PatternData(1000), {"0", "100", "100"}, 8, 128},
+      {"128 frames", PatternData(128), {"0", "100", "100"}, 1, 128},
+      {"partial frame", PatternData(128000) + tail, {"0", "99", "100", "100"}, 1001, 128},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -108,18 +112,17 @@ TEST(Load, SmallAndOddLengths) {
     const CWaveView& v = h.Ctrl().View();
     EXPECT_EQ(v.m_nDataBytes, int32_t(c.data.size()));
     std::string peaks = ReadFileBytes(v.m_strPeakPath);
-    ASSERT_EQ(peaks.size(), 4 * c.records);
-    if (c.records) {
-      EXPECT_EQ(peaks.substr(peaks.size() - 4), c.lastRecord);
-    }
-    EXPECT_EQ(v.m_nZoom, ZoomCeilingForLength(peaks.size()));
+    ASSERT_EQ(peaks.size(), 8 * c.records);
+    EXPECT_TRUE(peaks == PeakBytes(c.data));
+    EXPECT_EQ(v.m_nZoom, c.ceiling);
   }
 }
 
 TEST(Load, TakesTheHeaderAndLengthAsTheyAreAndKeepsTheFixedEnd) {
   CTempDir dir;  // made before TMPDIR moves, so not inside it
   CScopedTmpdir tmp;
-  // A canonical 44-byte header of a mono 8-bit file: its data-size field is the first frame.
+  // A canonical 44-byte header of a mono 8-bit file: the samples start after the data chunk's
+  // size field, and the format comes from its fmt chunk.
   std::string wave = dir.File("mono8.wav");
   std::vector<Frame> frames(300, Frame{1, 2});
   WriteFrames(wave, frames, 1, 8);
@@ -127,12 +130,13 @@ TEST(Load, TakesTheHeaderAndLengthAsTheyAreAndKeepsTheFixedEnd) {
   CControlHarness h;
   ASSERT_EQ(Load(h, wave), S_OK);
   CWaveView& v = h.Ctrl().View();
-  EXPECT_EQ(v.m_nDataBytes, int32_t(bytes.size()) - 40);
+  EXPECT_EQ(v.m_nDataBytes, 1200);
+  EXPECT_EQ(v.m_nDataOffset, 44);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(v.m_header), 40), bytes.substr(0, 40));
   EXPECT_EQ(std::string(reinterpret_cast<char*>(v.m_header) + 40, 4), std::string(4, '\0'));
   EXPECT_EQ(v.Channels(), 1);
   EXPECT_EQ(v.BitsPerSample(), 8);
-  EXPECT_EQ(ReadFileBytes(v.m_strPeakPath).substr(0, 4), bytes.substr(40 + 127 * 4, 4));
+  EXPECT_TRUE(ReadFileBytes(v.m_strPeakPath) == PeakBytes(bytes.substr(44)));
 
   v.m_nFixedEnd = 100;
   v.m_nActiveEnd = 50;
@@ -211,7 +215,7 @@ TEST_F(Reuse, NoReuseForAChangedFileAnotherFileOrAMissingPeakFile) {
   EXPECT_TRUE(Built(wave));
   std::string second = v.m_strPeakPath;
   EXPECT_NE(second, first);
-  EXPECT_EQ(ReadFileBytes(second).substr(24, 4), Le32(7));
+  EXPECT_TRUE(ReadFileBytes(second) == PeakBytes(changed));
 
   // Another file, older than the peak file, with the very same bytes.
   std::string other = dir.File("b.wav");
@@ -280,6 +284,8 @@ TEST(Load, RefusalsKeepThePreviousFile) {
   std::string missing = dir.File("none.wav"), locked = dir.File("locked.wav");
   std::string shortFile = dir.File("short.wav"), huge = dir.File("huge.wav");
   std::string nodir = dir.File("no-such-dir");
+  std::string noData = dir.File("nodata.wav"), cutData = dir.File("cutdata.wav");
+  std::string shortFmt = dir.File("shortfmt.wav"), noFmt = dir.File("nofmt.wav");
   auto fileSizeLimit = [](rlim_t n) {
     struct rlimit r = {n, RLIM_INFINITY};
     setrlimit(RLIMIT_FSIZE, &r);
@@ -297,6 +303,17 @@ TEST(Load, RefusalsKeepThePreviousFile) {
          ASSERT_EQ(truncate(huge.c_str(), 40 + 2147483648LL), 0);  // sparse
        },
        {}, huge, "do not fit a signed 32-bit length (at most 2147483647)"},
+      {"no data chunk", noData,
+       [&] { WriteFileBytes(noData, RiffWave(Chunk("fmt ", FmtBody()) + Chunk("LIST", "INFOabcd") + PatternData(10))); },
+       {}, noData, "not a wave file: it has no data chunk"},
+      {"data chunk header cut short", cutData,
+       [&] { WriteFileBytes(cutData, RiffWave(Chunk("fmt ", FmtBody()) + "data\x10\0")); }, {}, cutData,
+       "not a wave file: its data chunk header is cut short by the end of the file"},
+      {"fmt chunk shorter than 16 bytes", shortFmt,
+       [&] { WriteFileBytes(shortFmt, RiffWave(Chunk("fmt ", FmtBody().substr(0, 14)) + Chunk("data", PatternData(300)))); },
+       {}, shortFmt, "not a wave file: its fmt chunk is shorter than 16 bytes"},
+      {"no fmt chunk", noFmt, [&] { WriteFileBytes(noFmt, RiffWave(Chunk("data", PatternData(300)))); }, {}, noFmt,
+       "not a wave file: it has no fmt chunk"},
       {"peak file cannot be created", good, [&] { setenv("TMPDIR", nodir.c_str(), 1); },
        [&] { setenv("TMPDIR", tmp.Dir().Path().c_str(), 1); }, nodir + "/", "No such file or directory"},
       {"peak file cannot be written", good, [&] { fileSizeLimit(4096); },

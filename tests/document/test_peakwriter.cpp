@@ -10,14 +10,13 @@
 #include "document/waveview.h"
 #include "platform/file.h"
 #include "support/support.h"
+#include "support/wave_files.h"
 
 namespace trelvox {
 
 namespace {
 
-// Every frame distinct: frame i holds the 32-bit little-endian value 0x80000000 | i.
-uint32_t FrameValue(uint64_t i) { return 0x80000000u | uint32_t(i); }
-
+// Every frame distinct: frame i holds the 32-bit little-endian value FrameValue(i).
 std::vector<uint8_t> Frames(uint64_t first, size_t count) {
   std::vector<uint8_t> b(count * 4);
   for (size_t i = 0; i < count; ++i) {
@@ -27,20 +26,10 @@ std::vector<uint8_t> Frames(uint64_t first, size_t count) {
   return b;
 }
 
-std::vector<uint32_t> Records(const std::string& path) {
-  std::string bytes = ReadFileBytes(path);
-  EXPECT_EQ(bytes.size() % 4, 0u);
-  std::vector<uint32_t> r(bytes.size() / 4);
-  for (size_t i = 0; i < r.size(); ++i)
-    for (int k = 0; k < 4; ++k) r[i] |= uint32_t(uint8_t(bytes[4 * i + k])) << (8 * k);
-  return r;
-}
-
-// Record k must hold frame 128 k + 127.
-void ExpectGroupEnds(const std::vector<uint32_t>& records, size_t groups) {
-  ASSERT_EQ(records.size(), groups);
-  for (size_t k = 0; k < groups; ++k)
-    if (records[k] != FrameValue(128 * k + 127)) FAIL() << "record " << k << " holds " << records[k];
+// The samples of Frames(first, count) as one string of bytes.
+std::string FrameBytes(uint64_t first, size_t count) {
+  std::vector<uint8_t> b = Frames(first, count);
+  return std::string(b.begin(), b.end());
 }
 
 uint64_t FileSize(const std::string& path) {
@@ -51,13 +40,14 @@ uint64_t FileSize(const std::string& path) {
 }  // namespace
 
 // Frame by frame (PutFrame, Step) and in runs of any length (PutFrames, with groups spanning
-// runs) the writer keeps the same frames: every complete group's last one, each record written.
-TEST(PeakFileWriter, KeepsTheLastFrameOfEveryCompleteGroup) {
+// runs) the writer makes the same records: every group's extremes, a last, shorter group
+// included, each record written.
+TEST(PeakFileWriter, KeepsTheExtremesOfEveryGroup) {
   CTempDir dir;
   struct Case {
     size_t frames;
     size_t records;
-  } cases[] = {{0, 0}, {127, 0}, {128, 1}, {255, 1}, {1000, 7}, {64000 * 128 + 300, 64002}};
+  } cases[] = {{0, 0}, {1, 1}, {127, 1}, {128, 1}, {255, 2}, {1000, 8}, {32000 * 128 + 300, 32003}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.frames);
     std::vector<uint8_t> data = Frames(0, c.frames);
@@ -85,12 +75,35 @@ TEST(PeakFileWriter, KeepsTheLastFrameOfEveryCompleteGroup) {
     w2.Finish();
     w2.Close();
 
-    ExpectGroupEnds(Records(one), c.records);
-    EXPECT_EQ(ReadFileBytes(runs), ReadFileBytes(one));
+    const std::string records = ReadFileBytes(one);
+    EXPECT_EQ(records.size(), 8 * c.records);
+    EXPECT_TRUE(records == PeakBytes(FrameBytes(0, c.frames)));
+    EXPECT_TRUE(ReadFileBytes(runs) == records);
   }
 }
 
-// 8,192,000 frames make 64,000 records: the buffer fills once, and its 256,000 bytes are
+// Extremes wherever they fall in a group, of either sign, each channel on its own: a one-frame
+// spike is kept.
+TEST(PeakFileWriter, ASpikeAnywhereInAGroupIsKept) {
+  CTempDir dir;
+  for (size_t at : {0, 1, 7, 8, 63, 64, 126, 127}) {
+    SCOPED_TRACE(at);
+    std::string data = std::string(4 * 256, '\0');
+    data.replace(4 * (128 + at), 4, std::string("\xFF\x7F\x00\x80", 4));  // 32767, -32768
+    data.replace(4 * (127 - at), 4, std::string("\x01\x80\x09\x00", 4));  // -32767, 9
+    std::string path = dir.File("spike" + std::to_string(at) + ".wpk");
+    CPeakFileWriter w;
+    w.Create(128, path);
+    w.PutFrames(reinterpret_cast<const uint8_t*>(data.data()), 256);
+    w.Finish();
+    w.Close();
+    EXPECT_EQ(ReadFileBytes(path), std::string("\x01\x80\0\0\0\0\x09\0"
+                                               "\0\0\xFF\x7F\0\x80\0\0",
+                                               16));
+  }
+}
+
+// 4,096,000 frames make 32,000 records: the buffer fills once, and its 256,000 bytes are
 // written then, leaving nothing for Finish.
 TEST(PeakFileWriter, WritesEachFullBufferWhenItFills) {
   CTempDir dir;
@@ -98,7 +111,7 @@ TEST(PeakFileWriter, WritesEachFullBufferWhenItFills) {
   CPeakFileWriter w;
   w.Create(128, path);
   const size_t block = 128000;
-  for (uint64_t first = 0; first < 8192000; first += block) {
+  for (uint64_t first = 0; first < 4096000; first += block) {
     EXPECT_EQ(FileSize(path), 0u);
     w.PutFrames(Frames(first, block).data(), block);
   }
@@ -107,11 +120,11 @@ TEST(PeakFileWriter, WritesEachFullBufferWhenItFills) {
   w.Finish();
   EXPECT_EQ(FileSize(path), 256000u);
   // One more group starts the next buffer, written by Finish.
-  w.PutFrames(Frames(8192000, 128).data(), 128);
+  w.PutFrames(Frames(4096000, 128).data(), 128);
   EXPECT_EQ(FileSize(path), 256000u);
   w.Finish();
   w.Close();
-  ExpectGroupEnds(Records(path), 64001);
+  EXPECT_TRUE(ReadFileBytes(path) == PeakBytes(FrameBytes(0, 4096128)));
 }
 
 TEST(PeakFileWriter, CreatesOnlyNewOwnerOnlyFilesAndRemovesOnlyItsOwn) {
@@ -152,23 +165,31 @@ TEST(PeakFileName, ThirtyTwoHexDigitsDirectlyInTheTemporaryDirectory) {
   }
 }
 
-TEST(ZoomCeiling, ForPeakFileLengths) {
-  CTempDir dir;
+// The ceiling of a length L of four bytes per complete group, and of sample data: a last,
+// shorter group (which has a record of its own) does not count.
+TEST(ZoomCeiling, ForLengthsAndSampleData) {
   struct Case {
     uint64_t length;
     int32_t ceiling;
   } cases[] = {{0, 128}, {4095, 128}, {4096, 512}, {6143, 512}, {8192, 1024}, {2000000, 131072}};
   CWaveView view;
   for (const auto& c : cases) {
-    std::string path = dir.File("z" + std::to_string(c.length));
-    WriteFileBytes(path, "");
-    ASSERT_EQ(truncate(path.c_str(), off_t(c.length)), 0);
-    CFile f(path, CFile::modeRead);
-    EXPECT_EQ(view.ZoomCeiling(f), c.ceiling) << c.length;
-    EXPECT_EQ(ZoomCeilingForLength(c.length), c.ceiling) << c.length;
+    SCOPED_TRACE(c.length);
+    EXPECT_EQ(ZoomCeilingForLength(c.length), c.ceiling);
+    // Sample data of length / 4 complete groups, and of one frame more.
+    const int64_t data = int64_t(c.length / 4) * 512;
+    EXPECT_EQ(ZoomCeilingForData(data), ZoomCeilingForLength(c.length / 4 * 4));
+    EXPECT_EQ(ZoomCeilingForData(data + 4), ZoomCeilingForData(data));
+    view.m_nDataBytes = int32_t(data + 508);  // 127 frames more: a group left incomplete
+    EXPECT_EQ(view.ZoomCeiling(), ZoomCeilingForData(data));
   }
+  // 1,024 complete groups (L = 4,096), the same with a last partial frame, one frame short.
+  EXPECT_EQ(ZoomCeilingForData(1024 * 512), 512);
+  EXPECT_EQ(ZoomCeilingForData(1024 * 512 - 1), 512);
+  EXPECT_EQ(ZoomCeilingForData(1024 * 512 - 4), 128);
   // The longest sample data a load takes (2,147,483,647 bytes) still give a sound ceiling.
-  EXPECT_EQ(ZoomCeilingForLength(PeakFileLength(2147483647)), 2097152);
+  EXPECT_EQ(ZoomCeilingForData(2147483647), 2097152);
+  EXPECT_EQ(PeakFileLength(2147483647), 4194304u * 8);
 }
 
 }  // namespace trelvox

@@ -25,7 +25,7 @@ TEST(WaveViewRecord, CopiesAreIndependentBothWays) {
   }
   src.m_nPointCount = 10;
   src.m_strWavePath = "a.wav";
-  src.m_header[22] = 2;
+  src.m_nChannels = 2;
 
   CWaveView copy(src);
   EXPECT_TRUE(copy.m_points1.SharesWith(src.m_points1));  // cheap until one side changes

@@ -216,7 +216,8 @@ TEST_F(BadInput, TinyAndOddLengthsLoadAndSelectWithinTheirFrames) {
 }
 
 // 8-bit and mono files (and any sample size but 16) load and show a clean empty view at every
-// zoom, selected or not: no time scale, no reference lines, no envelope.
+// zoom, selected or not: no time scale, no reference lines, no envelope; a selection shows as its
+// fill and the dashed line only, below 128 frames per column as above.
 TEST_F(BadInput, UnsupportedFormatsShowACleanEmptyView) {
   struct Case {
     const char* name;
@@ -250,7 +251,10 @@ TEST_F(BadInput, UnsupportedFormatsShowACleanEmptyView) {
             if (v == kSentinel || std::find(forbidden.begin(), forbidden.end(), v) != forbidden.end()) ++wrong;
           }
         EXPECT_EQ(wrong, 0);
-        EXPECT_EQ(px.GetPixel(kW - 5, kH - 5), TranslateColor(c.GetBackColor()));
+        const CRect sel = c.View().GetSelectionRect(CRect(0, 0, kW, kH));
+        const bool inFill = sel.left != -1 && kW - 5 >= sel.left && kW - 5 < sel.right;
+        EXPECT_EQ(px.GetPixel(kW - 5, kH - 5),
+                  TranslateColor(inFill ? p.m_clrSelectBkPen : c.GetBackColor()));
       }
     }
   }

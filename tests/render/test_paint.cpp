@@ -1,6 +1,6 @@
 // The paint pass on the window's pixels: the surface TrackerHeight rows shorter than the
-// control and copied to its top, the rows below it given the background colour, the old and
-// the new selection both painted, and a file error that leaves the window alone.
+// control and copied to its top, the rows below it given the background colour, the current
+// selection painted, and a file error that leaves the window alone.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -43,7 +43,7 @@ class PaintTest : public ::testing::Test {
   void Load(int32_t zoom, int columns, int16_t left = -32767, int16_t right = 32767) {
     std::string bytes;
     for (int i = 0; i < columns; ++i)
-      for (int16_t s : {left, right}) {
+      for (int16_t s : {left, left, right, right}) {
         bytes.push_back(char(uint16_t(s) & 0xFF));
         bytes.push_back(char(uint16_t(s) >> 8));
       }
@@ -53,10 +53,11 @@ class PaintTest : public ::testing::Test {
     for (int i = 0; i < zoom * columns; ++i) frames.push_back({int16_t(i % 2 ? left : 0), int16_t(i % 2 ? right : 0)});
     v.m_strWavePath = dir.File("wave.wav");
     WriteFrames(v.m_strWavePath, frames);
-    v.m_nDataBytes = int32_t(4 * frames.size() + 4);
+    v.m_nDataOffset = 44;
+    v.m_nDataBytes = int32_t(512 * columns);
     v.m_bLoaded = 1;
-    v.m_header[22] = 2;
-    v.m_header[34] = 16;
+    v.m_nChannels = 2;
+    v.m_nBitsPerSample = 16;
     v.m_nZoom = zoom;
     v.m_nPointCount = 0;
   }
@@ -118,9 +119,8 @@ TEST_F(PaintTest, BeforeAnyLoadOnlyTheBackground) {
   EXPECT_EQ(ctrl.m_bMarkerDrawn, 0);
 }
 
-// At 128 frames per column the rectangle painted last and the current one both show selected
-// after a paint; the next paint shows only the current one.
-TEST_F(PaintTest, ChangedSelectionShowsOldAndNewUntilTheNextPaint) {
+// A paint shows the current selection only: the rectangle painted before loses its highlight.
+TEST_F(PaintTest, APaintShowsTheCurrentSelectionOnly) {
   Load(128, 700, 0, 0);  // flat: both envelopes on their lane's row 71 and 157
   Select(128 * 100, 128 * 150);
   Paint();
@@ -131,34 +131,40 @@ TEST_F(PaintTest, ChangedSelectionShowsOldAndNewUntilTheNextPaint) {
   Select(128 * 350, 128 * 300);
   Paint();
   EXPECT_EQ(ctrl.m_rcLastSelection, CRect(300, 4, 350, 200));
-  for (int x : {120, 320}) {
-    EXPECT_EQ(Px(x, 40), kFill) << x;
-    EXPECT_EQ(Px(x, 71), kSelectWave) << x;
-    EXPECT_EQ(Px(x, 157), kSelectWave) << x;
-  }
+  EXPECT_EQ(Px(120, 40), kBack);
+  EXPECT_EQ(Px(120, 71), kWave);
+  EXPECT_EQ(Px(320, 40), kFill);
+  EXPECT_EQ(Px(320, 71), kSelectWave);
+  EXPECT_EQ(Px(320, 157), kSelectWave);
   // The fill starts 28 rows below the area's top: row 32.
   EXPECT_EQ(Px(320, 31), kBack);
   EXPECT_EQ(Px(320, 32), kFill);
   EXPECT_EQ(Px(200, 40), kBack);
   EXPECT_EQ(Px(200, 71), kWave);
-
-  Paint();
-  EXPECT_EQ(Px(120, 40), kBack);
-  EXPECT_EQ(Px(120, 71), kWave);
-  EXPECT_EQ(Px(320, 40), kFill);
-  EXPECT_EQ(Px(320, 71), kSelectWave);
 }
 
-// Below 128 frames per column each overlay is a fine pass: no selection shows.
-TEST_F(PaintTest, FineZoomShowsNoSelection) {
+// Below 128 frames per column the selection shows too: its fill, and the envelope of its
+// columns, drawn from the same frames as the pass, in SelectWavePen.
+TEST_F(PaintTest, FineZoomShowsTheSelection) {
   Load(64, 700);
   Paint();
   const CBitmap plain = h.Site().Pixels();
   Select(64 * 100, 64 * 150);
   Paint();
   EXPECT_EQ(ctrl.m_rcLastSelection, CRect(100, 4, 150, 200));
-  EXPECT_EQ(h.Site().Pixels(), plain);
-  Paint();  // and the rectangle of the previous paint does not show either
+  // Inside, the divider row holds the dashed line; the first and last columns and the one after
+  // join the two polylines.
+  for (int x = 0; x < kW; ++x)
+    for (int y = 32; y < kH - 4; ++y) {
+      const bool inside = x > 100 && x < 150;
+      if ((inside && y == 115) || (!inside && x >= 99 && x <= 151)) continue;
+      COLORREF want = plain.GetPixel(x, y);
+      if (inside) want = want == kWave ? kSelectWave : kFill;
+      ASSERT_EQ(Px(x, y), want) << x << "," << y;
+    }
+  // A paint with no selection gives the plain picture back.
+  Select(64 * 100, 64 * 100);
+  Paint();
   EXPECT_EQ(h.Site().Pixels(), plain);
 }
 

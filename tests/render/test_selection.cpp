@@ -1,7 +1,7 @@
 // The off-screen surface and the selection overlay on pixels: the surface's size and its
 // start from the target, the fill from row top + 28, the dashed line over the divider, the
-// envelope redrawn from the cached points of the scrolled columns, and the fine pass that
-// covers everything below 128 frames per column.
+// envelope redrawn from the cached points of the scrolled columns, or below 128 frames per
+// column from the frames of those columns.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,8 +49,8 @@ CWaveView CoarseView(int columns, int32_t scroll, const PointRows& rows1 = Lane1
                      const PointRows& rows2 = Lane2Rows) {
   CWaveView v;
   v.m_bLoaded = 1;
-  v.m_header[22] = 2;
-  v.m_header[34] = 16;
+  v.m_nChannels = 2;
+  v.m_nBitsPerSample = 16;
   v.m_nZoom = 128;
   v.m_nCacheZoom = 128;
   v.m_nScroll = scroll;
@@ -195,7 +195,7 @@ TEST_F(OverlayTest, NoneRectangleChangesNothing) {
 // the fill and the dashed white line over the divider, whose gaps show the fill colour.
 TEST_F(OverlayTest, WithoutCachedPointsOnlyTheFillAndTheDashedLineAppear) {
   CWaveView v = CoarseView(0, 0);
-  v.m_header[34] = 8;
+  v.m_nBitsPerSample = 8;
   auto s = Surface(v);
   const CRect rect(100, 4, 300, 200);
   s->DrawSelection(rect);
@@ -287,10 +287,10 @@ TEST_F(OverlayTest, NegativeScrollPassesOverColumnsBeforeTheFile) {
   EXPECT_FALSE(ColumnHas(*s, 11, kSelectWave));
 }
 
-// Below 128 frames per column the overlay is a fine pass over the whole area: whatever the
-// rectangle, the surface ends as that pass leaves it, and the copy's cache is emptied while
-// the record it came from keeps its points.
-TEST_F(OverlayTest, FineZoomRepaintsTheWholeAreaLikeAFinePass) {
+// Below 128 frames per column the overlay redraws the selected columns from their frames, read
+// from the wave file: inside the rectangle every pixel of the envelope that the fine pass drew
+// is drawn again in SelectWavePen, over the fill. The copy's cache is left alone.
+TEST_F(OverlayTest, FineZoomRedrawsTheSelectedColumnsFromTheirFrames) {
   CControlHarness h;  // for the properties and the font of the time scale
   CTempDir dir;
   std::vector<Frame> frames;
@@ -300,21 +300,47 @@ TEST_F(OverlayTest, FineZoomRepaintsTheWholeAreaLikeAFinePass) {
   v.m_nZoom = 64;
   v.m_strWavePath = dir.File("wave.wav");
   WriteFrames(v.m_strWavePath, frames);
-  v.m_nDataBytes = int32_t(4 * frames.size() + 4);
+  v.m_nDataOffset = 44;
+  v.m_nDataBytes = int32_t(4 * frames.size());
+  const COLORREF wave = TranslateColor(h.Ctrl().Properties().m_clrWaveform);
 
-  auto reference = Surface(v);
-  reference->View().DrawFine(reference.get(), kArea);
-  ASSERT_TRUE(ColumnHas(*reference, 300, TranslateColor(h.Ctrl().Properties().m_clrWaveform)));
+  auto plain = Surface(v);
+  plain->View().DrawFine(plain.get(), kArea);
+  ASSERT_TRUE(ColumnHas(*plain, 300, wave));
 
-  for (const CRect& rect : {kNoneRect, CRect(10, 4, 50, 200), CRect(-20, 4, 700, 200)}) {
+  struct Case {
+    CRect rect;
+    int first, last;  // the columns compared: inside the rectangle, its first one aside
+  } cases[] = {{CRect(10, 4, 50, 200), 11, 49}, {CRect(-20, 4, 700, 200), 1, 598}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rect.left);
     auto s = Surface(v);
-    s->DrawSelection(rect);
-    EXPECT_EQ(*s->GetBitmap(), *reference->GetBitmap()) << rect.left;
-    EXPECT_EQ(s->View().m_nPointCount, 0);
-    EXPECT_TRUE(s->View().m_points1.empty());
+    s->View().DrawFine(s.get(), kArea);
+    s->View().m_nPointCount = 7;
+    s->DrawSelection(c.rect);
+    EXPECT_EQ(s->View().m_nPointCount, 7);
+    for (int x = c.first; x <= c.last; ++x)
+      for (int y = 32; y < kArea.Height(); ++y) {
+        if (y == kDividerRow) continue;
+        const COLORREF want = plain->GetPixel(x, y) == wave ? kSelectWave : kFill;
+        ASSERT_EQ(s->GetPixel(x, y), want) << x << "," << y;
+      }
+    // Left and right of the rectangle the pass's picture stays.
+    for (int y = 0; y < kArea.Height(); ++y) {
+      if (c.rect.left > 0) {
+        ASSERT_EQ(s->GetPixel(c.rect.left - 1, y), plain->GetPixel(c.rect.left - 1, y)) << y;
+      }
+      if (c.rect.right < 599) {
+        ASSERT_EQ(s->GetPixel(c.rect.right + 2, y), plain->GetPixel(c.rect.right + 2, y)) << y;
+      }
+    }
   }
-  EXPECT_EQ(v.m_nPointCount, 1200);
-  EXPECT_EQ(v.m_points1.size(), 1200u);
+
+  // The none rectangle changes nothing.
+  auto none = Surface(v);
+  none->View().DrawFine(none.get(), kArea);
+  none->DrawSelection(kNoneRect);
+  EXPECT_EQ(*none->GetBitmap(), *plain->GetBitmap());
 
   // A wave file that cannot be read fails the overlay as it fails the pass.
   v.m_strWavePath = dir.File("missing.wav");

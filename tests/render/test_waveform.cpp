@@ -16,6 +16,7 @@
 #include "platform/gdi.h"
 #include "platform/png.h"
 #include "support/support.h"
+#include "support/wave_files.h"
 
 namespace trelvox {
 
@@ -42,32 +43,45 @@ class WaveformTest : public ::testing::Test {
     bmp.CreateBitmap(area.Width(), area.Height(), kSentinel);
     dc.SelectObject(&bmp);
     v.m_bLoaded = 1;
-    v.m_header[22] = 2;
-    v.m_header[34] = 16;
+    v.m_nChannels = 2;
+    v.m_nBitsPerSample = 16;
     v.m_nZoom = zoom;
     v.m_nScroll = 0;
     v.m_nPointCount = 0;  // as a load leaves it: the next coarse pass refills the cache
   }
 
-  // Peak records, written by hand: left and right sample of each.
+  // Peak records written by hand, a left and a right sample each (each the minimum and the
+  // maximum of its channel), for sample data of as many complete groups.
   void WritePeaks(const std::vector<Frame>& records) {
     std::string bytes;
-    for (const Frame& r : records) {
-      for (int16_t s : {r.first, r.second}) {
+    for (const Frame& r : records)
+      for (int16_t s : {r.first, r.first, r.second, r.second}) {
         bytes.push_back(char(uint16_t(s) & 0xFF));
         bytes.push_back(char(uint16_t(s) >> 8));
       }
-    }
     v.m_strPeakPath = dir.File("peaks.wpk");
     WriteFileBytes(v.m_strPeakPath, bytes);
+    v.m_nDataBytes = int32_t(512 * records.size());
   }
 
-  // A wave file; the renderer reads frames from byte 40, so its frame 0 is the data length
-  // field and frame k + 1 is frames[k].
+  // A wave file with the canonical header: the renderer reads frame k at byte 44 + 4 k.
   void WriteWave(const std::vector<Frame>& frames) {
     v.m_strWavePath = dir.File("wave.wav");
     WriteFrames(v.m_strWavePath, frames);
-    v.m_nDataBytes = int32_t(4 * frames.size() + 4);
+    v.m_nDataOffset = 44;
+    v.m_nDataBytes = int32_t(4 * frames.size());
+  }
+
+  // The peak file the build makes of these frames.
+  void WritePeaksOf(const std::vector<Frame>& frames) {
+    std::string data;
+    for (const auto& [l, r] : frames)
+      for (int16_t s : {l, r}) {
+        data.push_back(char(uint16_t(s) & 0xFF));
+        data.push_back(char(uint16_t(s) >> 8));
+      }
+    v.m_strPeakPath = dir.File("peaks.wpk");
+    WriteFileBytes(v.m_strPeakPath, PeakBytes(data));
   }
 
   void Draw() { v.Draw(&dc, area); }
@@ -194,9 +208,9 @@ TEST_F(WaveformTest, PolylineStartsAtLaneCentre) {
   EXPECT_EQ(rows.back(), 158);
 }
 
-TEST_F(WaveformTest, CoarseColumnsTakeZoomOver128RecordsAndDropAnIncompleteOne) {
+TEST_F(WaveformTest, CoarseColumnsTakeTheirGroupsAndDropAnIncompleteOne) {
   Setup(CRect(0, 4, 600, 200), 384);
-  // Three records a column; the tenth, alone in a fourth column, is dropped.
+  // 1,280 frames: three records a column; the tenth, in an incomplete fourth column, is dropped.
   WritePeaks({{0, 0}, {32767, -32767}, {1, 1},
               {-32767, 0}, {-32767, 0}, {0, 32767},
               {1, 1}, {1, 1}, {1, 1},
@@ -218,9 +232,10 @@ TEST_F(WaveformTest, CoarseColumnsTakeZoomOver128RecordsAndDropAnIncompleteOne) 
   EXPECT_EQ(rows.back(), 71);
 }
 
-TEST_F(WaveformTest, RecordsPerColumnFollowTheZoom) {
+// 1,280 frames make F / z columns at every zoom, a last incomplete one left out.
+TEST_F(WaveformTest, ColumnsFollowTheZoom) {
   for (auto [zoom, points] : std::vector<std::pair<int, int>>{
-           {128, 20}, {255, 20}, {256, 10}, {383, 10}, {384, 6}, {1280, 2}, {1408, 0}}) {
+           {128, 20}, {200, 12}, {255, 10}, {256, 10}, {383, 6}, {384, 6}, {1280, 2}, {1408, 0}}) {
     Setup(CRect(0, 4, 600, 200), zoom);
     WritePeaks(Constant(10, 0, 0));
     Draw();
@@ -266,11 +281,12 @@ TEST_F(WaveformTest, CoarsePaintAtTheSameZoomDrawsFromTheCache) {
 }
 
 TEST_F(WaveformTest, FinePassReadsFromTheScrolledFrame) {
-  // Zoom 2, scroll 3: column 0 is frames 6 and 7 from byte 40, frames[5] and frames[6].
+  // Zoom 2, scroll 3: column 0 is frames 6 and 7; frame 5 is left of the view.
   Setup(CRect(0, 4, 600, 200), 2);
   std::vector<Frame> frames = Constant(2000, 0, 0);
-  frames[5] = {32767, -32767};
-  frames[6] = {-32767, 32767};
+  frames[5] = {1000, 1000};
+  frames[6] = {32767, -32767};
+  frames[7] = {-32767, 32767};
   WriteWave(frames);
   v.m_nScroll = 3;
   Draw();
@@ -316,8 +332,8 @@ TEST_F(WaveformTest, ScrollPastTheCacheDrawsNoEnvelopeAndIsClampedToThePointCoun
 TEST_F(WaveformTest, NegativeScrollLeavesColumnsBeforeTheFileEmpty) {
   for (int zoom : {1, 128}) {
     Setup(CRect(0, 4, 600, 200), zoom);
-    WritePeaks(Constant(100, -32767, -32767));
     WriteWave(Constant(100, -32767, -32767));
+    WritePeaks(Constant(100, -32767, -32767));
     v.m_nScroll = -5;
     Draw();
     for (int x = 0; x < 5; ++x) EXPECT_NE(Px(x, 30), kWave) << "zoom " << zoom << " column " << x;
@@ -373,8 +389,8 @@ TEST_F(WaveformTest, UndrawnFormatsShowBackColorOnly) {
   for (auto [channels, bits] : std::vector<std::pair<int, int>>{{2, 8}, {1, 8}, {1, 16}, {2, 24}, {2, 0}}) {
     Setup(CRect(0, 4, 600, 200), 128);
     WritePeaks(Constant(10, 1, 1));
-    v.m_header[22] = uint8_t(channels);
-    v.m_header[34] = uint8_t(bits);
+    v.m_nChannels = uint8_t(channels);
+    v.m_nBitsPerSample = uint8_t(bits);
     v.m_nPointCount = 0;
     Draw();
     for (int y = 0; y < bmp.Height(); ++y)
@@ -431,10 +447,8 @@ TEST_F(WaveformTest, TonePictures) {
                         int16_t(20000 * std::sin(2 * M_PI * 330 * t)));
   }
   WriteWave(frames);
-  std::vector<Frame> peaks;
-  for (size_t j = 0; (j + 1) * 128 <= frames.size() + 1; ++j) peaks.push_back(frames[j * 128 + 126]);
-  WritePeaks(peaks);
-  for (int zoom : {256, 4}) {
+  WritePeaksOf(frames);
+  for (int zoom : {256, 341, 4}) {
     Setup(CRect(0, 4, 600, 200), zoom);
     Draw();
     WritePng(std::string(out) + "/tone-" + std::to_string(zoom) + ".png", bmp);

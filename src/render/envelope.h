@@ -1,0 +1,110 @@
+// How samples become envelope rows, and the frames of a run of columns read from the wave file:
+// shared by the waveform's passes and the selection overlay.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "document/waveview.h"
+#include "platform/file.h"
+
+namespace trelvox {
+
+// The fine pass and the overlay read the wave file in blocks of this size.
+constexpr UINT kFineBlockBytes = 64000;
+
+inline int16_t Sample16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
+
+// Rows of samples in a lane: top + trunc(u / f), u = sample + 32767 as an unsigned 16-bit
+// value. -32768 maps as -32767, to the top row, like the other most negative samples (plain
+// 16-bit arithmetic would wrap it to the bottom, among the largest positive ones). The row
+// never decreases as the sample grows.
+//
+// The offsets depend on u only, so for many samples they come from a table of all 65,536
+// values, made with the same division; a few samples are divided one by one.
+class CRowMap {
+ public:
+  CRowMap(float factor, int64_t samples) : m_factor(factor) {
+    if (samples < kTableAfter) return;
+    m_table.resize(65536);
+    for (uint32_t u = 0; u < 65536; ++u) m_table[u] = Divide(uint16_t(u));
+  }
+
+  int32_t Row(int16_t sample, int32_t top) const {
+    if (sample == std::numeric_limits<int16_t>::min()) sample = -32767;
+    const uint16_t u = uint16_t(sample + 0x7FFF);
+    const int32_t offset = m_table.empty() ? Divide(u) : m_table[u];
+    return int32_t(uint32_t(top) + uint32_t(offset));
+  }
+
+ private:
+  static constexpr int64_t kTableAfter = 65536;
+  int32_t Divide(uint16_t u) const { return int32_t(double(u) / m_factor); }
+
+  double m_factor;
+  std::vector<int32_t> m_table;
+};
+
+// The column extremes of both channels, gathered frame by frame. All frames of a column share
+// its x, so only the rows are compared (without branches: the data decide them, and audio
+// decides them at random).
+struct CColumnExtremes {
+  int32_t x = 0;
+  int32_t lo1 = 0, hi1 = 0, lo2 = 0, hi2 = 0;  // smallest and largest row of each lane
+
+  // Takes one frame into the column; n is the number taken before it.
+  void Take(int64_t n, int32_t column, int32_t y1, int32_t y2) {
+    if (n <= 0) {
+      x = column;
+      lo1 = hi1 = y1;
+      lo2 = hi2 = y2;
+      return;
+    }
+    lo1 = std::min(lo1, y1);
+    hi1 = std::max(hi1, y1);
+    lo2 = std::min(lo2, y2);
+    hi2 = std::max(hi2, y2);
+  }
+  // Each column is drawn from its lower point (the larger row) to its upper point.
+  CEnvelopePoint Max1() const { return {x, hi1}; }
+  CEnvelopePoint Min1() const { return {x, lo1}; }
+  CEnvelopePoint Max2() const { return {x, hi2}; }
+  CEnvelopePoint Min2() const { return {x, lo2}; }
+};
+
+// The frames of consecutive columns of z frames each, read from the wave file's sample data
+// (never past their end) in blocks, one column's extremes at a time. Column 0 is the one given
+// at construction, counted from the file's start; one before the file's start begins with the
+// file's first frame.
+class CFineColumns {
+ public:
+  CFineColumns(const CWaveView& view, int64_t firstColumn, const CRowMap& rows, int32_t top1, int32_t top2);
+
+  // The extremes of the next column whose frames are all there, its x the given one. When the
+  // frames read so far run out, the next block is read only if mayRead is true. Returns false,
+  // and leaves e alone, when no further column completes. A file error throws.
+  bool Next(CColumnExtremes& e, int32_t x, bool mayRead);
+  // Reads the rest of the sample data, block by block, while keepReading() says so.
+  template <typename F>
+  void Drain(F keepReading) {
+    while (keepReading() && Fill()) m_at = m_end;
+  }
+  void Close() { m_file.Close(); }
+
+ private:
+  bool Fill();
+
+  CFile m_file;
+  const CRowMap& m_rows;
+  int32_t m_top1, m_top2;
+  int32_t m_zoom;
+  int64_t m_left;  // bytes of sample data not read yet
+  std::vector<uint8_t> m_block;
+  const uint8_t* m_at = nullptr;
+  const uint8_t* m_end = nullptr;
+  int32_t m_taken = 0;  // frames of the column under way
+  CColumnExtremes m_pending;
+};
+
+}  // namespace trelvox
