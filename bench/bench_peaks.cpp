@@ -1,5 +1,5 @@
 // The peak build against a plain sequential read of the same file, and the writer's two ways of
-// taking frames (one at a time, or whole blocks touching only the frames that end a group).
+// taking frames (one at a time, or whole blocks).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -76,11 +76,11 @@ BENCHMARK(BM_Load)->Arg(1)->Arg(10)->Arg(60)->Unit(benchmark::kMillisecond);
 // The floor: the same file read in the same blocks, nothing done with the bytes.
 void BM_ReadOnly(benchmark::State& state) {
   const std::string& wave = Files().Wave(int(state.range(0)));
-  std::unique_ptr<uint8_t[]> block(new uint8_t[kWaveBlockBytes]);
+  std::unique_ptr<uint8_t[]> block(new uint8_t[kPeakBuildBlockBytes]);
   uint64_t bytes = 0;
   for (auto _ : state) {
     CFile f(wave, CFile::modeRead);
-    while (UINT n = f.Read(block.get(), kWaveBlockBytes)) bytes += n;
+    while (UINT n = f.Read(block.get(), kPeakBuildBlockBytes)) bytes += n;
   }
   state.SetBytesProcessed(int64_t(bytes));
 }
@@ -88,7 +88,7 @@ BENCHMARK(BM_ReadOnly)->Arg(1)->Arg(10)->Arg(60)->Unit(benchmark::kMillisecond);
 
 // The writer alone, on one block held in memory.
 void WriterBench(benchmark::State& state, bool perFrame) {
-  std::vector<uint8_t> block(kWaveBlockBytes);
+  std::vector<uint8_t> block(kPeakBuildBlockBytes);
   for (size_t i = 0; i < block.size(); ++i) block[i] = uint8_t(i * 7);
   const size_t frames = block.size() / 4;
   CPeakFileWriter w;

@@ -1,6 +1,7 @@
 #include "document/peakwriter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,32 +16,67 @@ namespace {
 
 constexpr int32_t kBufferValues = int32_t(kPeakBufferBytes / 2);
 
-// Lanes of the running extremes: frames are taken sixteen values (eight frames) at a time, left
-// samples in the even lanes and right ones in the odd, in plain arrays the compiler turns into
-// vector minimum and maximum instructions.
-constexpr size_t kLanes = 16;
-
 inline int16_t Sample16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
+
+// Eight 16-bit samples, four frames: left samples in the even lanes, right ones in the odd. The
+// compiler keeps these in vector registers and takes their minimum and maximum lane by lane.
+typedef int16_t CSamples8 __attribute__((vector_size(16)));
+
+inline CSamples8 Min(CSamples8 a, CSamples8 b) { return a < b ? a : b; }
+inline CSamples8 Max(CSamples8 a, CSamples8 b) { return a > b ? a : b; }
+
+// Sample bytes are little-endian; on a little-endian machine they are loaded as they lie.
+constexpr bool kLoadAsTheyLie = std::endian::native == std::endian::little;
+
+// The record of count frames, count a multiple of 8 and at least 8: left min, left max, right
+// min, right max, each as the file stores it.
+void VectorRecord(const uint8_t* frames, size_t count, uint8_t record[8]) {
+  // Four running pairs, sixteen frames a step, so that the steps overlap; they start from the
+  // first eight frames (taking a frame twice changes no extreme).
+  CSamples8 los[4], his[4];
+  for (int k = 0; k < 4; ++k) {
+    std::memcpy(&los[k], frames + 16 * (k % 2), 16);
+    his[k] = los[k];
+  }
+  const size_t bytes = 4 * count;
+  size_t i = 0;
+  for (; i + 64 <= bytes; i += 64)
+    for (int k = 0; k < 4; ++k) {
+      CSamples8 a;
+      std::memcpy(&a, frames + i + 16 * k, 16);
+      los[k] = Min(los[k], a);
+      his[k] = Max(his[k], a);
+    }
+  for (; i < bytes; i += 32)
+    for (int k = 0; k < 2; ++k) {
+      CSamples8 a;
+      std::memcpy(&a, frames + i + 16 * k, 16);
+      los[k] = Min(los[k], a);
+      his[k] = Max(his[k], a);
+    }
+  CSamples8 lo = Min(Min(los[0], los[2]), Min(los[1], los[3]));
+  CSamples8 hi = Max(Max(his[0], his[2]), Max(his[1], his[3]));
+  // Fold the four frames of each vector into lanes 0 (left) and 1 (right).
+  lo = Min(lo, __builtin_shufflevector(lo, lo, 4, 5, 6, 7, 0, 1, 2, 3));
+  hi = Max(hi, __builtin_shufflevector(hi, hi, 4, 5, 6, 7, 0, 1, 2, 3));
+  lo = Min(lo, __builtin_shufflevector(lo, lo, 2, 3, 0, 1, 6, 7, 4, 5));
+  hi = Max(hi, __builtin_shufflevector(hi, hi, 2, 3, 0, 1, 6, 7, 4, 5));
+  const CSamples8 r = __builtin_shufflevector(lo, hi, 0, 8, 1, 9, 0, 8, 1, 9);
+  std::memcpy(record, &r, 8);
+}
 
 // Widens ext (left min, left max, right min, right max) by count frames.
 void Extremes(const uint8_t* frames, size_t count, int16_t ext[4]) {
   size_t i = 0;
-  if (count >= kLanes / 2) {
-    int16_t lo[kLanes], hi[kLanes];
-    for (size_t k = 0; k < kLanes; ++k) lo[k] = hi[k] = Sample16(frames + 2 * k);
-    for (i = kLanes / 2; i + kLanes / 2 <= count; i += kLanes / 2) {
-      int16_t v[kLanes];
-      for (size_t k = 0; k < kLanes; ++k) v[k] = Sample16(frames + 4 * i + 2 * k);
-      for (size_t k = 0; k < kLanes; ++k) {
-        lo[k] = std::min(lo[k], v[k]);
-        hi[k] = std::max(hi[k], v[k]);
-      }
-    }
-    for (size_t k = 0; k < kLanes; k += 2) {
-      ext[0] = std::min(ext[0], lo[k]);
-      ext[1] = std::max(ext[1], hi[k]);
-      ext[2] = std::min(ext[2], lo[k + 1]);
-      ext[3] = std::max(ext[3], hi[k + 1]);
+  if constexpr (kLoadAsTheyLie) {
+    if (count >= 8) {
+      uint8_t record[8];
+      i = count / 8 * 8;
+      VectorRecord(frames, i, record);
+      ext[0] = std::min(ext[0], Sample16(record));
+      ext[1] = std::max(ext[1], Sample16(record + 2));
+      ext[2] = std::min(ext[2], Sample16(record + 4));
+      ext[3] = std::max(ext[3], Sample16(record + 6));
     }
   }
   for (; i < count; ++i) {
@@ -137,6 +173,19 @@ void CPeakFileWriter::Step() {
 void CPeakFileWriter::PutFrames(const uint8_t* frames, size_t count) {
   if (count == 0) return;
   const size_t group = size_t(m_nGroupSize);
+  // Whole groups straight into the buffer, while no group is under way.
+  if (kLoadAsTheyLie && m_nFramesInGroup == 0 && group % 8 == 0) {
+    for (; count >= group; frames += 4 * group, count -= group) {
+      VectorRecord(frames, group, m_pBuffer.get() + 2 * size_t(m_nBufferedValues));
+      m_nBufferedValues += 4;
+      if (m_nBufferedValues == kBufferValues) WriteBuffer();
+    }
+    if (count == 0) {
+      m_current[0] = Sample16(frames - 4);
+      m_current[1] = Sample16(frames - 2);
+      return;
+    }
+  }
   while (count > 0) {
     // The rest of the group under way, or a whole group at once.
     const size_t take = std::min(count, group - size_t(m_nFramesInGroup));
