@@ -70,7 +70,8 @@ class CBenchFiles {
   static void WriteSparseWave(const std::string& path, int64_t frames) {
     const int fd = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
     if (fd < 0) throw std::runtime_error("cannot create " + path);
-    uint8_t header[40] = {'R', 'I', 'F', 'F'};
+    // No RIFF signature: the sample data start at byte 40.
+    uint8_t header[40] = {'T', 'R', 'V', 'X'};
     header[22] = 2;
     header[34] = 16;
     if (write(fd, header, sizeof header) != ssize_t(sizeof header) || ftruncate(fd, 40 + 4 * frames) != 0) {
@@ -85,14 +86,17 @@ class CBenchFiles {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) throw std::runtime_error("cannot create " + path);
     std::vector<int16_t> block;
-    block.reserve(2 * 65536);
+    block.reserve(4 * 65536);
     uint32_t noise = 1;
     for (int64_t i = 0; i < records; ++i) {
       noise = noise * 1664525u + 1013904223u;
       const double swell = 0.5 + 0.5 * std::sin(double(i) * 0.0007);
       const int16_t s = int16_t(swell * (int32_t(noise >> 16) - 32768));
-      block.push_back(s);
-      block.push_back(int16_t(-s / 2));
+      // Left minimum and maximum, then right.
+      block.push_back(int16_t(-std::abs(int32_t(s))));
+      block.push_back(int16_t(std::abs(int32_t(s))));
+      block.push_back(int16_t(-std::abs(s / 2)));
+      block.push_back(int16_t(std::abs(s / 2)));
       if (block.size() == block.capacity() || i + 1 == records) {
         std::fwrite(block.data(), sizeof(int16_t), block.size(), f);
         block.clear();
@@ -159,7 +163,8 @@ void BM_PaintCoarseFromCache(benchmark::State& state) {
 
 // A refill of the cache, as the first coarse paint at a new zoom makes it: the renderer's
 // Draw on a surface 16 columns wide, so that what is timed is the read of the whole peak file
-// into the point lists. Zoom 128 makes a column of every record, 256 one of every two.
+// into the point lists. Zoom 128 makes a column of every record, 256 one of every two, 341 one
+// of two or three (the records of groups a column shares with its neighbours count in both).
 void BM_CacheRefill(benchmark::State& state) {
   const CBenchFile& file = Files().For(int(state.range(0)));
   const int32_t zoom = int32_t(state.range(1));
@@ -174,7 +179,7 @@ void BM_CacheRefill(benchmark::State& state) {
     v.m_nCacheZoom = 0;  // as after a zoom change
     v.Draw(&dc, area);
   }
-  if (int64_t(v.m_nPointCount) != 2 * (file.records / (zoom / 128)))
+  if (int64_t(v.m_nPointCount) != 2 * (file.frames / zoom))
     state.SkipWithError("the cache was not filled");
   state.counters["ns_per_record"] =
       benchmark::Counter(double(file.records) * double(state.iterations()) * 1e-9,
@@ -182,8 +187,8 @@ void BM_CacheRefill(benchmark::State& state) {
   state.SetLabel(Label(int(state.range(0))) + ", zoom " + std::to_string(zoom));
 }
 
-// Zoom 127, the costliest fine zoom: each overlay is a fine pass too, so a paint reads the
-// visible 1920 x 127 frames up to three times, wherever they are in the file.
+// Zoom 127, the costliest fine zoom: a paint reads the visible 1920 x 127 frames once for the
+// pass and those of the selected third again for the overlay, wherever they are in the file.
 void BM_PaintFine(benchmark::State& state) {
   const CBenchFile& file = Files().For(int(state.range(0)));
   CBenchControl c(file, 127);
@@ -200,7 +205,7 @@ void Lengths(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_PaintCoarseFromCache)->Apply(Lengths);
 BENCHMARK(BM_CacheRefill)
-    ->ArgsProduct({{kLengths[0], kLengths[1], kLengths[2]}, {128, 256}})
+    ->ArgsProduct({{kLengths[0], kLengths[1], kLengths[2]}, {128, 256, 341}})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(3);
 BENCHMARK(BM_PaintFine)->Apply(Lengths);

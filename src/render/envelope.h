@@ -28,14 +28,14 @@ class CRowMap {
   CRowMap(float factor, int64_t samples) : m_factor(factor) {
     if (samples < kTableAfter) return;
     m_table.resize(65536);
-    for (uint32_t u = 0; u < 65536; ++u) m_table[u] = Divide(uint16_t(u));
+    for (uint32_t u = 0; u < 65535; ++u) m_table[u] = Divide(uint16_t(u));
+    m_table[65535] = m_table[0];  // -32768, which wraps to 65535, as -32767
   }
 
   int32_t Row(int16_t sample, int32_t top) const {
-    if (sample == std::numeric_limits<int16_t>::min()) sample = -32767;
     const uint16_t u = uint16_t(sample + 0x7FFF);
-    const int32_t offset = m_table.empty() ? Divide(u) : m_table[u];
-    return int32_t(uint32_t(top) + uint32_t(offset));
+    if (!m_table.empty()) return int32_t(uint32_t(top) + uint32_t(m_table[u]));
+    return int32_t(uint32_t(top) + uint32_t(Divide(u == 65535 ? 0 : u)));
   }
 
  private:
