@@ -227,6 +227,12 @@ void CWaveView::DrawFine(CDC* dc, const CRect& area) {
     return;
   }
 
+  // A file that starts right of the surface (a scroll position far left of it) draws nothing;
+  // from here on the column counter stays within a column of the surface's width.
+  if (!(column < width)) {
+    columns.Close();
+    return;
+  }
   CPoint p1(0, g.centre1), p2(0, g.centre2);
   CColumnExtremes e;
   // A column at x = W, just right of the surface, is still drawn when its frames are in the

@@ -338,6 +338,10 @@ TEST_F(WaveformTest, NegativeScrollLeavesColumnsBeforeTheFileEmpty) {
     Draw();
     for (int x = 0; x < 5; ++x) EXPECT_NE(Px(x, 30), kWave) << "zoom " << zoom << " column " << x;
     for (int x : {6, 50, 90}) EXPECT_EQ(Px(x, 30), kWave) << "zoom " << zoom << " column " << x;
+    // So far left that the file's first column lies beyond any 32-bit column: nothing at all.
+    v.m_nScroll = INT32_MIN;
+    Draw();
+    EXPECT_FALSE(AnyInLanes(kWave)) << "zoom " << zoom;
   }
 }
 
