@@ -17,11 +17,11 @@
 #include <limits>
 #include <vector>
 
+#include "document/peakwriter.h"
 #include "document/waveview.h"
 #include "platform/color.h"
 #include "platform/file.h"
 #include "platform/gdi.h"
-#include "document/peakwriter.h"
 #include "render/drawing.h"
 #include "render/envelope.h"
 
