@@ -1,17 +1,28 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "apps/trelvox/audio_input.h"
 #include "apps/trelvox/commands.h"
 #include "document/peakwriter.h"
 #include "document/wavefile.h"
 
 namespace trelvox {
 
-// What the control reads of a wave file when it loads it, one key=value a line.
+// What a file is, then what the control reads of the file it is handed, one key=value a line.
 int CmdInfo(const Args& args) {
-  if (args.size() != 1 || (!args[0].empty() && args[0][0] == '-'))
-    throw std::invalid_argument("usage: trelvox info WAV");
-  CWaveFileInfo info = ReadWaveFileInfo(args[0]);
+  if (args.size() != 1) throw CUsageError(args.empty() ? "no audio file given" : "one audio file only");
+  if (!args[0].empty() && args[0][0] == '-') throw CUsageError("unknown option " + args[0]);
+  const auto input = CControlInput::Open(args[0], TerminalConvertProgress(args[0]));
+  const CAudioFormat& f = input->Format();
+  std::printf("container=%s\n", f.container.c_str());
+  std::printf("encoding=%s\n", f.encoding.c_str());
+  std::printf("source_channels=%d\n", f.channels);
+  std::printf("source_rate=%d\n", f.rate);
+  std::printf("source_bits=%d\n", f.bits);
+  std::printf("source_seconds=%.9g\n", f.seconds);
+  std::printf("control_reads=%s\n", input->Converted() ? "converted" : "directly");
+
+  CWaveFileInfo info = ReadWaveFileInfo(input->Path());
   std::printf("channels=%u\n", unsigned(info.channels));
   std::printf("bits=%u\n", unsigned(info.bitsPerSample));
   std::printf("data_offset=%lld\n", static_cast<long long>(info.dataOffset));

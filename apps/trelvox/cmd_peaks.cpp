@@ -1,4 +1,9 @@
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <cstdio>
@@ -7,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "apps/trelvox/audio_input.h"
 #include "apps/trelvox/commands.h"
+#include "apps/trelvox/control_calls.h"
 #include "control/trelvoxctrl.h"
 #include "hosts/headless/headless_site.h"
 #include "hosts/headless/host_script.h"
@@ -58,33 +65,74 @@ class CProgressSink : public IEventSink {
   int32_t m_nLast = -1;
 };
 
-void CopyFile(const std::string& from, const std::string& to) {
+// FILE's name with its extension replaced by .wpk, in the current directory.
+std::string DefaultPeakName(const std::string& file) {
+  const size_t slash = file.find_last_of('/');
+  std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  if (name.empty() || name == "." || name == "..") name = "peaks";
+  return name + ".wpk";
+}
+
+// Copies the control's peak file to the user's: created new (or, forced, truncated), never
+// through a link; a copy that fails is removed.
+void CopyPeakFile(const std::string& from, const std::string& to, bool force) {
   CFile in(from, CFile::modeRead | CFile::typeBinary);
-  CFile out(to, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary);
-  std::vector<uint8_t> buf(1 << 16);
-  while (UINT n = in.Read(buf.data(), UINT(buf.size()))) out.Write(buf.data(), n);
-  out.Close();
+  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (force ? O_TRUNC : O_EXCL);
+  const int fd = ::open(to.c_str(), flags, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) throw std::runtime_error(to + ": exists (--force replaces it)");
+    throw std::runtime_error(to + ": cannot create: " + std::strerror(errno));
+  }
+  try {
+    std::vector<uint8_t> buf(1 << 16);
+    while (UINT n = in.Read(buf.data(), UINT(buf.size()))) {
+      for (UINT done = 0; done < n;) {
+        const ssize_t w = ::write(fd, buf.data() + done, n - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) throw std::runtime_error(to + ": cannot write: " + std::strerror(w < 0 ? errno : EIO));
+        done += UINT(w);
+      }
+    }
+    if (::close(fd) != 0) throw std::runtime_error(to + ": cannot write: " + std::strerror(errno));
+  } catch (...) {
+    ::close(fd);
+    ::unlink(to.c_str());
+    throw;
+  }
 }
 
 }  // namespace
 
-// Loads a wave file through a control on a headless site, as a host does, and prints the path of
-// the peak file it built; -o FILE keeps a copy (the control removes its own when it goes).
+// Loads an audio file through a control on a headless site, as a host does, and keeps a copy of
+// the peak file it built (the control removes its own when it goes).
 int CmdPeaks(const Args& args) {
-  const char* usage = "usage: trelvox peaks WAV [-o FILE]";
-  std::string wave, copy;
+  std::string wave, out;
+  bool force = false;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "-o") {
-      if (i + 1 >= args.size() || !copy.empty()) throw std::invalid_argument(usage);
-      copy = args[++i];
-    } else if (args[i].empty() || args[i][0] == '-' || !wave.empty()) {
-      throw std::invalid_argument(usage);
+      if (i + 1 >= args.size() || args[i + 1].empty()) throw CUsageError("-o needs a file");
+      if (!out.empty()) throw CUsageError("one -o only");
+      out = args[++i];
+    } else if (args[i] == "--force") {
+      force = true;
+    } else if (!args[i].empty() && args[i][0] == '-') {
+      throw CUsageError("unknown option " + args[i]);
+    } else if (!wave.empty()) {
+      throw CUsageError("one audio file only");
     } else {
       wave = args[i];
     }
   }
-  if (wave.empty()) throw std::invalid_argument(usage);
+  if (wave.empty()) throw CUsageError("no audio file given");
+  if (out.empty()) out = DefaultPeakName(wave);
+  struct stat st {};
+  if (!force && ::lstat(out.c_str(), &st) == 0) throw std::runtime_error(out + ": exists (--force replaces it)");
 
+  // Declared before the site, so that they go after the control (and its peak file).
+  std::unique_ptr<CControlInput> input = CControlInput::Open(wave, TerminalConvertProgress(wave));
+  std::unique_ptr<CRemovedOnSignal> peakGuard;
   CProgressSink sink(isatty(STDERR_FILENO) != 0);
   CHeadlessSite site(600, 200);
   CTrelvoxCtrl* ctrl = CreateControlThroughFactory();
@@ -92,21 +140,17 @@ int CmdPeaks(const Args& args) {
   site.Attach(ctrl);  // the site holds the reference: the control goes with it
   DWORD cookie = ctrl->Advise(&sink);
   ctrl->InitNew();
-
-  std::vector<DISPID> ids;
-  if (FAILED(ctrl->GetIDsOfNames({"LoadWaveFile"}, &ids))) throw std::runtime_error("no LoadWaveFile");
-  std::vector<CVariant> callArgs{CVariant::String(wave)};
-  EXCEPINFO ex;
-  UINT argErr = 0;
-  HRESULT hr = ctrl->Invoke(ids[0], DISPATCH_METHOD, callArgs, nullptr, &ex, &argErr);
+  try {
+    peakGuard = LoadInput(*ctrl, *input);
+  } catch (...) {
+    sink.EndBar();
+    ctrl->Unadvise(cookie);
+    throw;
+  }
   sink.EndBar();
-  if (hr == DISP_E_EXCEPTION) throw std::runtime_error(ex.description);
-  if (FAILED(hr)) throw std::runtime_error("LoadWaveFile failed");
-
-  const std::string peak = ctrl->View().m_strPeakPath;
-  if (!copy.empty()) CopyFile(peak, copy);
-  std::printf("%s\n", peak.c_str());
   ctrl->Unadvise(cookie);
+  CopyPeakFile(ctrl->View().m_strPeakPath, out, force);
+  std::printf("%s\n", out.c_str());
   return 0;
 }
 

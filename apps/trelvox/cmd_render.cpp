@@ -1,15 +1,19 @@
-// trelvox render: a control on a headless site loads a wave file, takes the zoom, scroll,
+// trelvox render: a control on a headless site loads an audio file, takes the zoom, scroll,
 // drag and properties asked for, paints, and the window is written as a PNG.
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "apps/trelvox/audio_input.h"
 #include "apps/trelvox/commands.h"
+#include "apps/trelvox/control_calls.h"
 #include "control/trelvoxctrl.h"
 #include "hosts/headless/headless_site.h"
 #include "module/module.h"
@@ -20,9 +24,6 @@ namespace trelvox {
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: trelvox render WAV -o OUT.png [--size WxH] [--zoom Z] [--scroll S] [--drag X0:X1] "
-    "[--set NAME=VALUE]... [--props FILE]";
 // Larger windows are refused rather than allocated.
 constexpr long kMaxSide = 16384;
 
@@ -30,14 +31,14 @@ long ParseLong(const std::string& s, long lo, long hi, const std::string& what) 
   char* end = nullptr;
   errno = 0;
   const long long v = std::strtoll(s.c_str(), &end, 0);
-  if (s.empty() || *end || errno || v < lo || v > hi) throw std::invalid_argument("bad " + what + ": " + s);
+  if (s.empty() || *end || errno || v < lo || v > hi) throw CUsageError("bad " + what + ": " + s);
   return long(v);
 }
 
 // Splits "AxB" (or "A:B") at the separator into two numbers.
 void ParsePair(const std::string& s, char sep, long lo, long hi, const std::string& what, long* a, long* b) {
   const size_t at = s.find(sep);
-  if (at == std::string::npos) throw std::invalid_argument("bad " + what + ": " + s);
+  if (at == std::string::npos) throw CUsageError("bad " + what + ": " + s);
   *a = ParseLong(s.substr(0, at), lo, hi, what);
   *b = ParseLong(s.substr(at + 1), lo, hi, what);
 }
@@ -47,7 +48,7 @@ struct CRenderOptions {
   std::string out;
   long width = 1000;
   long height = 300;
-  bool zoom = false;
+  enum { Fit, Given, Load } zoom = Fit;
   float zoomRatio = 0;
   bool scroll = false;
   long scrollTo = 0;
@@ -60,7 +61,7 @@ struct CRenderOptions {
 CRenderOptions ParseOptions(const Args& args) {
   CRenderOptions o;
   auto value = [&](size_t& i) -> const std::string& {
-    if (i + 1 >= args.size()) throw std::invalid_argument(args[i] + " needs a value");
+    if (i + 1 >= args.size()) throw CUsageError(args[i] + " needs a value");
     return args[++i];
   };
   for (size_t i = 0; i < args.size(); ++i) {
@@ -71,10 +72,16 @@ CRenderOptions ParseOptions(const Args& args) {
       ParsePair(value(i), 'x', 1, kMaxSide, "size (WxH, 1 to 16384 each)", &o.width, &o.height);
     } else if (a == "--zoom") {
       const std::string& s = value(i);
-      char* end = nullptr;
-      o.zoomRatio = std::strtof(s.c_str(), &end);
-      if (s.empty() || *end) throw std::invalid_argument("bad zoom: " + s);
-      o.zoom = true;
+      if (s == "load") {
+        o.zoom = CRenderOptions::Load;
+      } else {
+        char* end = nullptr;
+        o.zoomRatio = std::strtof(s.c_str(), &end);
+        if (s.empty() || *end) throw CUsageError("bad zoom (frames per column, or load): " + s);
+        o.zoom = CRenderOptions::Given;
+      }
+    } else if (a == "--fit") {
+      o.zoom = CRenderOptions::Fit;
     } else if (a == "--scroll") {
       o.scrollTo = ParseLong(value(i), std::numeric_limits<int32_t>::min(),
                              std::numeric_limits<int32_t>::max(), "scroll position");
@@ -85,19 +92,20 @@ CRenderOptions ParseOptions(const Args& args) {
     } else if (a == "--set") {
       const std::string& s = value(i);
       const size_t eq = s.find('=');
-      if (eq == std::string::npos || eq == 0) throw std::invalid_argument("bad --set (NAME=VALUE): " + s);
+      if (eq == std::string::npos || eq == 0) throw CUsageError("bad --set (NAME=VALUE): " + s);
       o.sets.emplace_back(s.substr(0, eq), s.substr(eq + 1));
     } else if (a == "--props") {
       o.props = value(i);
     } else if (!a.empty() && a[0] == '-') {
-      throw std::invalid_argument("unknown option " + a);
+      throw CUsageError("unknown option " + a);
     } else if (o.wave.empty()) {
       o.wave = a;
     } else {
-      throw std::invalid_argument("one wave file only");
+      throw CUsageError("one audio file only");
     }
   }
-  if (o.wave.empty() || o.out.empty()) throw std::invalid_argument(kUsage);
+  if (o.wave.empty()) throw CUsageError("no audio file given");
+  if (o.out.empty()) throw CUsageError("no picture to write: -o OUT.png");
   return o;
 }
 
@@ -106,17 +114,10 @@ void Check(HRESULT hr, const EXCEPINFO& ex, const std::string& what) {
   if (FAILED(hr)) throw std::runtime_error(what + " failed");
 }
 
-void CallMethod(COleControl& c, const char* name, std::vector<CVariant> args) {
-  std::vector<DISPID> ids;
-  if (FAILED(c.GetIDsOfNames({name}, &ids))) throw std::runtime_error(std::string("no method ") + name);
-  EXCEPINFO ex;
-  UINT argErr = 0;
-  Check(c.Invoke(ids[0], DISPATCH_METHOD, args, nullptr, &ex, &argErr), ex, name);
-}
-
 void PutProperty(COleControl& c, const std::string& name, const std::string& value) {
   const DispMember* m = c.GetDispatchTable().FindName(name);
-  if (!m || m->kind != DispMember::Property) throw std::invalid_argument("no property " + name);
+  if (!m || m->kind != DispMember::Property)
+    throw CUsageError("no property " + name + " ('trelvox render --help' lists them)");
   CVariant v;
   switch (m->type) {
     case VarKind::Color:
@@ -129,16 +130,31 @@ void PutProperty(COleControl& c, const std::string& name, const std::string& val
     case VarKind::Font: {
       CFontDesc f;
       if (!ParseFont(value, &f))
-        throw std::invalid_argument("bad font for " + name + ": " + value +
+        throw CUsageError("bad font for " + name + ": " + value +
                                     " (FACE,SIZE[,bold][,italic][,underline][,strikethrough])");
       v = CVariant::Font(f);
       break;
     }
-    default: throw std::invalid_argument("cannot set " + name);
+    default: throw CUsageError("cannot set " + name);
   }
   std::vector<CVariant> args{v};
   EXCEPINFO ex;
   Check(c.Invoke(m->id, DISPATCH_PROPERTYPUT, args, nullptr, &ex, nullptr), ex, "setting " + name);
+}
+
+// The zoom that fits all F frames into W columns: max(1, ceil(F / W)). F is counted as
+// GetScrollRanges counts it: at one frame per column its high end is F - W, or 0 when the
+// file fits.
+void FitZoom(COleControl& c, long width) {
+  CallMethod(c, "ZoomInX", {CVariant::Float(1.0f)});
+  int32_t low = 0, hi = 0;
+  CallMethod(c, "GetScrollRanges", {CVariant::LongRef(&low), CVariant::LongRef(&hi)});
+  if (hi <= 0) return;  // the file fits at one frame per column
+  const int64_t frames = int64_t(hi) + width;
+  const int64_t z = (frames + width - 1) / width;
+  float ratio = float(z);
+  if (double(ratio) < double(z)) ratio = std::nextafter(ratio, INFINITY);
+  CallMethod(c, "ZoomInX", {CVariant::Float(ratio)});
 }
 
 std::string ReadText(const std::string& path) {
@@ -149,11 +165,32 @@ std::string ReadText(const std::string& path) {
 
 }  // namespace
 
+std::string PropertyNamesForHelp() {
+  CTrelvoxCtrl* ctrl = CreateControlThroughFactory();
+  if (!ctrl) return "";
+  std::string text, line;
+  for (const DispMember& m : ctrl->GetDispatchTable().Members()) {
+    if (m.kind != DispMember::Property) continue;
+    const std::string word = std::string(m.name) + (m.type == VarKind::Color ? " (colour)" : m.type == VarKind::Font ? " (font)" : "");
+    if (!line.empty() && line.size() + word.size() + 2 > 70) {
+      text += std::string(20, ' ') + line + ",\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : ", ") + word;
+  }
+  if (!line.empty()) text += std::string(20, ' ') + line + "\n";
+  ctrl->Release();
+  return text;
+}
+
 int CmdRender(const Args& args) {
   const CRenderOptions o = ParseOptions(args);
   // Read before anything is built, so that a bad bag fails fast.
   const std::string bagText = o.props.empty() ? std::string() : ReadText(o.props);
 
+  // Declared before the site, so that they go after the control (and its peak file).
+  std::unique_ptr<CControlInput> input;
+  std::unique_ptr<CRemovedOnSignal> peak;
   CHeadlessSite site(int(o.width), int(o.height));
   CTrelvoxCtrl* ctrl = CreateControlThroughFactory();
   if (!ctrl) throw std::runtime_error("the class object cannot create the control");
@@ -170,8 +207,10 @@ int CmdRender(const Args& args) {
   }
   for (const auto& [name, value] : o.sets) PutProperty(*ctrl, name, value);
 
-  CallMethod(*ctrl, "LoadWaveFile", {CVariant::String(o.wave)});
-  if (o.zoom) CallMethod(*ctrl, "ZoomInX", {CVariant::Float(o.zoomRatio)});
+  input = CControlInput::Open(o.wave, TerminalConvertProgress(o.wave));
+  peak = LoadInput(*ctrl, *input);
+  if (o.zoom == CRenderOptions::Given) CallMethod(*ctrl, "ZoomInX", {CVariant::Float(o.zoomRatio)});
+  if (o.zoom == CRenderOptions::Fit) FitZoom(*ctrl, o.width);
   site.Paint();
   if (o.scroll) CallMethod(*ctrl, "ScrollToPosition", {CVariant::Long(int32_t(o.scrollTo))});
   if (o.drag) {

@@ -1,12 +1,21 @@
 // The subcommands of the trelvox command. Each returns the process exit status.
+//
+// A command that is given wrong usage throws CUsageError (the main program prints the message
+// and the command's usage on standard error and exits 2); any other exception is a failure at
+// run time (printed as "trelvox: MESSAGE", exit 1).
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace trelvox {
 
 using Args = std::vector<std::string>;  // the words after the subcommand's name
+
+struct CUsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 int CmdHost(const Args& args);
 int CmdGen(const Args& args);
@@ -16,5 +25,8 @@ int CmdRender(const Args& args);
 int CmdView(const Args& args);
 int CmdRegsvr(const Args& args);
 int CmdTypelib(const Args& args);
+
+// The names `render --set` takes: the control's properties, in its member table's order.
+std::string PropertyNamesForHelp();
 
 }  // namespace trelvox

@@ -1,0 +1,436 @@
+#include "apps/trelvox/audio_input.h"
+
+#include <fcntl.h>
+#include <sndfile.h>
+#include <soxr.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/system.h"
+
+namespace trelvox {
+
+namespace {
+
+// ---- files removed on a signal ----
+//
+// A fixed table the handler can walk without allocating: a slot is filled before the file is
+// created and emptied after it is removed.
+constexpr int kSlots = 8;
+constexpr size_t kSlotPath = 4096;
+char g_slotPath[kSlots][kSlotPath];
+std::atomic<bool> g_slotUsed[kSlots];
+std::atomic<bool> g_handlersInstalled{false};
+
+extern "C" void RemoveOnSignal(int sig) {
+  for (int i = 0; i < kSlots; ++i)
+    if (g_slotUsed[i].load()) ::unlink(g_slotPath[i]);
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+void InstallHandlers() {
+  if (g_handlersInstalled.exchange(true)) return;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old {};
+    ::sigaction(sig, nullptr, &old);
+    if (old.sa_handler == SIG_IGN) continue;  // as under nohup: keep ignoring it
+    struct sigaction sa {};
+    sa.sa_handler = RemoveOnSignal;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(sig, &sa, nullptr);
+  }
+}
+
+// A slot for a path of up to length characters, empty until the file is made.
+int TakeSlot(size_t length) {
+  if (length >= kSlotPath) return -1;
+  InstallHandlers();
+  for (int i = 0; i < kSlots; ++i) {
+    if (g_slotUsed[i].load()) continue;
+    g_slotPath[i][0] = '\0';
+    g_slotUsed[i].store(true);
+    return i;
+  }
+  return -1;
+}
+
+void ReleaseSlot(int slot) {
+  if (slot >= 0) g_slotUsed[slot].store(false);
+}
+
+// ---- libsndfile ----
+
+std::string FormatName(int format) {
+  SF_FORMAT_INFO info{};
+  info.format = format;
+  if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || !info.name) return "unknown";
+  return info.name;
+}
+
+int BitsOf(int subtype) {
+  switch (subtype) {
+    case SF_FORMAT_PCM_S8: case SF_FORMAT_PCM_U8: return 8;
+    case SF_FORMAT_PCM_16: return 16;
+    case SF_FORMAT_PCM_24: return 24;
+    case SF_FORMAT_PCM_32: case SF_FORMAT_FLOAT: return 32;
+    case SF_FORMAT_DOUBLE: return 64;
+    case SF_FORMAT_ULAW: case SF_FORMAT_ALAW: return 8;
+    default: return 0;
+  }
+}
+
+struct CSndFile {
+  SNDFILE* sf = nullptr;
+  SF_INFO info{};
+  ~CSndFile() {
+    if (sf) sf_close(sf);
+  }
+};
+
+// Opens without waiting on a FIFO and without libsndfile's own wording for a missing file.
+void OpenSndFile(const std::string& path, CSndFile* f) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error(path + ": cannot open: " + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    throw std::runtime_error(path + ": cannot open: " + std::strerror(EISDIR));
+  }
+  f->sf = sf_open_fd(fd, SFM_READ, &f->info, SF_TRUE);  // closes fd, also when it fails
+  if (!f->sf || f->info.channels <= 0 || f->info.samplerate <= 0)
+    throw std::runtime_error(path + ": not an audio file libsndfile can read");
+}
+
+CAudioFormat Describe(const SF_INFO& info) {
+  CAudioFormat f;
+  const int major = info.format & SF_FORMAT_TYPEMASK, sub = info.format & SF_FORMAT_SUBMASK;
+  f.container = FormatName(major);
+  f.encoding = FormatName(sub);
+  f.channels = info.channels;
+  f.rate = info.samplerate;
+  f.bits = BitsOf(sub);
+  f.frames = std::max<sf_count_t>(0, info.frames);
+  f.seconds = double(f.frames) / info.samplerate;
+  f.direct = major == SF_FORMAT_WAV && sub == SF_FORMAT_PCM_16 && info.channels == 2 &&
+             info.samplerate == kControlRate;
+  return f;
+}
+
+// ---- the converted wave file ----
+
+// The most sample data the control takes: a signed 32-bit length, whole frames.
+constexpr int64_t kMaxDataBytes = 2147483644;
+
+void Put16(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+  Put16(p, v);
+  Put16(p + 2, v >> 16);
+}
+
+// The canonical 44-byte header of a 16-bit stereo 44,100 Hz wave file with dataBytes of data.
+void WaveHeader(uint8_t h[44], uint32_t dataBytes) {
+  std::memcpy(h, "RIFF", 4);
+  Put32(h + 4, 36 + dataBytes);
+  std::memcpy(h + 8, "WAVEfmt ", 8);
+  Put32(h + 16, 16);
+  Put16(h + 20, 1);  // PCM
+  Put16(h + 22, 2);
+  Put32(h + 24, kControlRate);
+  Put32(h + 28, kControlRate * 4);
+  Put16(h + 32, 4);
+  Put16(h + 34, 16);
+  std::memcpy(h + 36, "data", 4);
+  Put32(h + 40, dataBytes);
+}
+
+// Buffered writes of little-endian frames to a descriptor, counting the data bytes.
+class CWaveWriter {
+ public:
+  CWaveWriter(int fd, const std::string& name, const std::string& source)
+      : m_fd(fd), m_name(name), m_source(source) {
+    m_buf.reserve(1 << 20);
+    uint8_t h[44];
+    WaveHeader(h, 0);
+    m_buf.insert(m_buf.end(), h, h + 44);
+  }
+
+  void Frames(const int16_t* lr, size_t frames) {
+    if (m_data + int64_t(frames) * 4 > kMaxDataBytes)
+      throw std::runtime_error(m_source + ": too long for the control: more than " +
+                               std::to_string(kMaxDataBytes / 4) + " frames (3 h 22 min at 44,100 Hz)");
+    m_data += int64_t(frames) * 4;
+    const size_t bytes = frames * 4;
+    const size_t at = m_buf.size();
+    m_buf.resize(at + bytes);
+    std::memcpy(m_buf.data() + at, lr, bytes);
+    if constexpr (std::endian::native == std::endian::big) {
+      for (size_t i = at; i < m_buf.size(); i += 2) std::swap(m_buf[i], m_buf[i + 1]);
+    }
+    if (m_buf.size() >= (1 << 20) - 65536 * 4) Flush();
+  }
+
+  void Finish() {
+    Flush();
+    uint8_t h[44];
+    WaveHeader(h, uint32_t(m_data));
+    if (::pwrite(m_fd, h, sizeof h, 0) != ssize_t(sizeof h)) Fail();
+  }
+
+ private:
+  void Flush() {
+    const uint8_t* p = m_buf.data();
+    size_t left = m_buf.size();
+    while (left > 0) {
+      const ssize_t n = ::write(m_fd, p, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) Fail();
+      p += n;
+      left -= size_t(n);
+    }
+    m_buf.clear();
+  }
+  [[noreturn]] void Fail() { throw std::runtime_error(m_name + ": cannot write: " + std::strerror(errno ? errno : EIO)); }
+
+  int m_fd;
+  std::string m_name, m_source;
+  std::vector<uint8_t> m_buf;
+  int64_t m_data = 0;
+};
+
+// Two lanes of any count of channels: mono on both, of more the first two.
+template <typename T>
+void ToStereo(const T* in, size_t frames, int channels, T* out) {
+  if (channels == 2) {
+    std::copy(in, in + frames * 2, out);
+  } else if (channels == 1) {
+    for (size_t i = 0; i < frames; ++i) out[2 * i] = out[2 * i + 1] = in[i];
+  } else {
+    for (size_t i = 0; i < frames; ++i) {
+      out[2 * i] = in[size_t(channels) * i];
+      out[2 * i + 1] = in[size_t(channels) * i + 1];
+    }
+  }
+}
+
+class CProgressCounter {
+ public:
+  CProgressCounter(const ConvertProgress& p, int64_t total) : m_progress(p), m_total(total) {
+    if (m_progress) m_progress(0);
+  }
+  void Read(int64_t frames) {
+    m_done += frames;
+    if (!m_progress || m_total <= 0) return;
+    const int pc = int(std::min<int64_t>(100, m_done * 100 / m_total));
+    if (pc != m_last) m_progress(m_last = pc);
+  }
+  void End() {
+    if (!m_progress) return;
+    if (m_last != 100) m_progress(100);
+    m_progress(-1);
+  }
+
+ private:
+  const ConvertProgress& m_progress;
+  int64_t m_total, m_done = 0;
+  int m_last = 0;
+};
+
+constexpr size_t kBlock = 16384;  // frames read at a time
+
+void ReadError(CSndFile& f, const std::string& source) {
+  if (sf_error(f.sf) != SF_ERR_NO_ERROR)
+    throw std::runtime_error(source + ": cannot read: " + sf_strerror(f.sf));
+}
+
+// At the control's rate libsndfile gives 16-bit samples directly (clipping floats).
+void CopySamples(CSndFile& f, CWaveWriter& out, CProgressCounter& progress, const std::string& source) {
+  const int ch = f.info.channels;
+  sf_command(f.sf, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  std::vector<int16_t> in(kBlock * size_t(ch)), lr(kBlock * 2);
+  while (sf_count_t n = sf_readf_short(f.sf, in.data(), sf_count_t(kBlock))) {
+    if (n < 0) break;
+    ToStereo(in.data(), size_t(n), ch, lr.data());
+    out.Frames(lr.data(), size_t(n));
+    progress.Read(n);
+  }
+  ReadError(f, source);
+}
+
+// At any other rate: floats through libsoxr's high-quality resampler, which gives 16-bit
+// samples with triangular dither, clipped.
+void ResampleSamples(CSndFile& f, CWaveWriter& out, CProgressCounter& progress, const std::string& source) {
+  const int ch = f.info.channels;
+  soxr_error_t err = nullptr;
+  const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_INT16_I);
+  const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+  const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+  soxr_t soxr = soxr_create(double(f.info.samplerate), double(kControlRate), 2, &err, &io, &quality, &runtime);
+  if (!soxr || err) throw std::runtime_error(source + ": cannot resample from " + std::to_string(f.info.samplerate) + " Hz: " + (err ? err : "?"));
+  struct Deleter {
+    soxr_t s;
+    ~Deleter() { soxr_delete(s); }
+  } del{soxr};
+
+  constexpr size_t kOut = 65536;  // frames the resampler gives at a time
+  std::vector<float> in(kBlock * size_t(ch)), lr(ch == 2 ? 0 : kBlock * 2);
+  std::vector<int16_t> res(kOut * 2);
+  auto process = [&](const float* p, size_t frames) {
+    // With no input (p null) this flushes the resampler's tail until it has none left.
+    do {
+      size_t used = 0, made = 0;
+      if (soxr_error_t e = soxr_process(soxr, p, frames, &used, res.data(), kOut, &made))
+        throw std::runtime_error(source + ": cannot resample: " + e);
+      if (made) out.Frames(res.data(), made);
+      if (p) {
+        p += used * 2;
+        frames -= used;
+      } else if (made == 0) {
+        break;
+      }
+    } while (frames > 0 || !p);
+  };
+  while (sf_count_t n = sf_readf_float(f.sf, in.data(), sf_count_t(kBlock))) {
+    if (n < 0) break;
+    const float* stereo = in.data();
+    if (ch != 2) {
+      ToStereo(in.data(), size_t(n), ch, lr.data());
+      stereo = lr.data();
+    }
+    process(stereo, size_t(n));
+    progress.Read(n);
+  }
+  ReadError(f, source);
+  process(nullptr, 0);
+}
+
+void Convert(CSndFile& f, int fd, const std::string& name, const std::string& source, const ConvertProgress& progress) {
+  const int64_t outFrames = f.info.samplerate == kControlRate
+                                ? int64_t(f.info.frames)
+                                : int64_t(double(f.info.frames) * kControlRate / f.info.samplerate);
+  if (outFrames > kMaxDataBytes / 4)
+    throw std::runtime_error(source + ": too long for the control: more than " + std::to_string(kMaxDataBytes / 4) +
+                             " frames (3 h 22 min at 44,100 Hz)");
+  CWaveWriter out(fd, name, source);
+  CProgressCounter counter(progress, f.info.frames);
+  if (f.info.samplerate == kControlRate)
+    CopySamples(f, out, counter, source);
+  else
+    ResampleSamples(f, out, counter, source);
+  out.Finish();
+  counter.End();
+}
+
+}  // namespace
+
+CAudioFormat ProbeAudioFile(const std::string& path) {
+  CSndFile f;
+  OpenSndFile(path, &f);
+  return Describe(f.info);
+}
+
+void ConvertToControlWave(const std::string& in, const std::string& out, const ConvertProgress& progress) {
+  CSndFile f;
+  OpenSndFile(in, &f);
+  const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) throw std::runtime_error(out + ": cannot create: " + std::strerror(errno));
+  try {
+    Convert(f, fd, out, in, progress);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  if (::close(fd) != 0) throw std::runtime_error(out + ": cannot write: " + std::strerror(errno));
+}
+
+std::unique_ptr<CControlInput> CControlInput::Open(const std::string& path, const ConvertProgress& progress) {
+  CSndFile f;
+  OpenSndFile(path, &f);
+  std::unique_ptr<CControlInput> input(new CControlInput);
+  input->m_source = path;
+  input->m_format = Describe(f.info);
+  if (input->m_format.direct) {
+    input->m_path = path;
+    return input;
+  }
+
+  std::string dir = GetTempPath();
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  std::string name = dir + "/trelvox-XXXXXX.wav";
+  // The slot is taken before the file is made and given its name with the signals blocked, so
+  // a signal can neither leave the file behind nor see half a name.
+  input->m_slot = TakeSlot(name.size());
+  if (input->m_slot < 0) throw std::runtime_error(name + ": cannot create: too many converted files at once or too long a name");
+  std::vector<char> tmpl(name.begin(), name.end());
+  tmpl.push_back('\0');
+  sigset_t block, old;
+  sigemptyset(&block);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&block, sig);
+  ::sigprocmask(SIG_BLOCK, &block, &old);
+  const int fd = ::mkostemps(tmpl.data(), 4, O_CLOEXEC);  // O_EXCL, mode 0600
+  const int made = errno;
+  if (fd >= 0) std::memcpy(g_slotPath[input->m_slot], tmpl.data(), tmpl.size());
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (fd < 0) {
+    ReleaseSlot(input->m_slot);
+    input->m_slot = -1;
+    throw std::runtime_error(dir + ": cannot create a converted file: " + std::strerror(made));
+  }
+  input->m_path = tmpl.data();
+  try {
+    Convert(f, fd, input->m_path, path, progress);
+  } catch (...) {
+    ::close(fd);
+    throw;  // the destructor removes the file
+  }
+  if (::close(fd) != 0) throw std::runtime_error(input->m_path + ": cannot write: " + std::strerror(errno));
+  return input;
+}
+
+CControlInput::~CControlInput() {
+  if (m_slot < 0) return;
+  ::unlink(m_path.c_str());
+  ReleaseSlot(m_slot);
+}
+
+CRemovedOnSignal::CRemovedOnSignal(const std::string& path) : m_slot(TakeSlot(path.size())) {
+  if (m_slot < 0) return;
+  sigset_t block, old;
+  sigemptyset(&block);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&block, sig);
+  ::sigprocmask(SIG_BLOCK, &block, &old);
+  std::memcpy(g_slotPath[m_slot], path.c_str(), path.size() + 1);
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+CRemovedOnSignal::~CRemovedOnSignal() { ReleaseSlot(m_slot); }
+
+ConvertProgress TerminalConvertProgress(const std::string& path) {
+  if (!::isatty(STDERR_FILENO)) return {};
+  const size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return [name](int percent) {
+    if (percent < 0) {
+      std::fputc('\n', stderr);
+      return;
+    }
+    const int filled = percent * 40 / 100;
+    std::fprintf(stderr, "\rconverting %s [%s%s] %3d%%", name.c_str(), std::string(size_t(filled), '#').c_str(),
+                 std::string(size_t(40 - filled), '.').c_str(), percent);
+    std::fflush(stderr);
+  };
+}
+
+}  // namespace trelvox

@@ -1,0 +1,48 @@
+#include "apps/trelvox/control_calls.h"
+
+#include <stdexcept>
+
+#include "apps/trelvox/audio_input.h"
+#include "module/loader.h"
+#include "platform/system.h"
+
+namespace trelvox {
+
+namespace {
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  if (from.empty() || from == to) return text;
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+}  // namespace
+
+void CallMethod(COleControl& control, const char* name, std::vector<CVariant> args, CVariant* result) {
+  std::vector<DISPID> ids;
+  if (FAILED(control.GetIDsOfNames({name}, &ids))) throw std::runtime_error(std::string("the control has no method ") + name);
+  EXCEPINFO ex;
+  UINT argErr = 0;
+  const HRESULT hr = control.Invoke(ids[0], DISPATCH_METHOD, args, result, &ex, &argErr);
+  if (hr == DISP_E_EXCEPTION) throw std::runtime_error(ex.description);
+  if (FAILED(hr)) throw std::runtime_error(std::string(name) + " failed: " + DescribeResult(hr));
+}
+
+std::unique_ptr<CRemovedOnSignal> LoadInput(COleControl& control, const CControlInput& input) {
+  // The control names each new peak file on the debugger output channel as it creates it.
+  std::unique_ptr<CRemovedOnSignal> peak;
+  SetDebugListener([&peak](const std::string& text) {
+    if (text.size() > 4 && text.compare(text.size() - 4, 4, ".wpk") == 0) peak = std::make_unique<CRemovedOnSignal>(text);
+  });
+  try {
+    CallMethod(control, "LoadWaveFile", {CVariant::String(input.Path())});
+  } catch (const std::exception& e) {
+    SetDebugListener({});
+    throw std::runtime_error(ReplaceAll(e.what(), input.Path(), input.Source()));
+  }
+  SetDebugListener({});
+  return peak;
+}
+
+}  // namespace trelvox
