@@ -8,11 +8,11 @@
 namespace trelvox {
 
 static double Number(const Args& args, size_t& i) {
-  if (i + 1 >= args.size()) throw std::invalid_argument(args[i] + " needs a value");
+  if (i + 1 >= args.size()) throw CUsageError(args[i] + " needs a value");
   const std::string& s = args[++i];
   char* end = nullptr;
   double v = std::strtod(s.c_str(), &end);
-  if (s.empty() || *end) throw std::invalid_argument("bad number for " + args[i - 1] + ": " + s);
+  if (s.empty() || *end) throw CUsageError("bad number for " + args[i - 1] + ": " + s);
   return v;
 }
 
@@ -27,14 +27,18 @@ int CmdGen(const Args& args) {
     else if (args[i] == "--noise")
       o.noise = Number(args, i);
     else if (!args[i].empty() && args[i][0] == '-')
-      throw std::invalid_argument("unknown option " + args[i]);
+      throw CUsageError("unknown option " + args[i]);
     else if (out.empty())
       out = args[i];
     else
-      throw std::invalid_argument("one output file only");
+      throw CUsageError("one output file only");
   }
-  if (out.empty()) throw std::invalid_argument("usage: trelvox gen OUT.wav [--seconds S] [--tone HZ] [--noise LEVEL]");
-  GenerateWave(out, o);
+  if (out.empty()) throw CUsageError("no output file given");
+  try {
+    GenerateWave(out, o);
+  } catch (const std::invalid_argument& e) {
+    throw CUsageError(e.what());  // an option out of its range
+  }
   return 0;
 }
 

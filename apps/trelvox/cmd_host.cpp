@@ -10,15 +10,15 @@
 namespace trelvox {
 
 int CmdHost(const Args& args) {
-  const char* usage = "usage: trelvox host [--registry FILE] [SCRIPT]";
   std::string script, registry;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--registry") {
-      if (i + 1 >= args.size() || args[i + 1].empty()) throw std::invalid_argument(usage);
+      if (i + 1 >= args.size() || args[i + 1].empty()) throw CUsageError("--registry needs a file");
       registry = args[++i];
       continue;
     }
-    if (!script.empty()) throw std::invalid_argument(usage);
+    if (args[i].size() > 1 && args[i][0] == '-') throw CUsageError("unknown option " + args[i]);
+    if (!script.empty()) throw CUsageError("one script only");
     script = args[i];
   }
   // create PROGID goes through the registry: the one given, else the usual location (which

@@ -38,31 +38,22 @@ std::string RegistryProblem(const std::string& path) {
 int CmdRegsvr(const Args& args) {
   bool unregister = false;
   std::string registry, module;
-  const char* usage = "usage: trelvox regsvr [-u] [--registry FILE] MODULE\n";
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "-u") {
       unregister = true;
     } else if (a == "--registry") {
-      if (i + 1 >= args.size() || args[i + 1].empty()) {
-        std::fprintf(stderr, "trelvox regsvr: --registry needs a file\n%s", usage);
-        return 2;
-      }
+      if (i + 1 >= args.size() || args[i + 1].empty()) throw CUsageError("--registry needs a file");
       registry = args[++i];
     } else if (a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "trelvox regsvr: unknown option %s\n%s", a.c_str(), usage);
-      return 2;
+      throw CUsageError("unknown option " + a);
     } else if (!module.empty()) {
-      std::fprintf(stderr, "trelvox regsvr: one module at a time\n%s", usage);
-      return 2;
+      throw CUsageError("one module at a time");
     } else {
       module = a;
     }
   }
-  if (module.empty()) {
-    std::fprintf(stderr, "%s", usage);
-    return 2;
-  }
+  if (module.empty()) throw CUsageError("no module given");
   // The exports take no argument: the registry file reaches them through the environment.
   if (!registry.empty()) ::setenv(kRegistryVariable, registry.c_str(), 1);
   std::string where;

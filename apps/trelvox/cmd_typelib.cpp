@@ -7,10 +7,7 @@
 namespace trelvox {
 
 int CmdTypelib(const Args& args) {
-  if (!args.empty()) {
-    std::fprintf(stderr, "usage: trelvox typelib\n");
-    return 2;
-  }
+  if (!args.empty()) throw CUsageError("no arguments are taken");
   std::fputs(PrintOdl(TrelvoxTypeLib()).c_str(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

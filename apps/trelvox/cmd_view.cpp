@@ -1,7 +1,9 @@
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "apps/trelvox/audio_input.h"
 #include "apps/trelvox/commands.h"
 #ifdef TRELVOX_HAVE_SDL
 #include "hosts/sdl/viewer.h"
@@ -12,14 +14,6 @@ namespace trelvox {
 #ifdef TRELVOX_HAVE_SDL
 
 namespace {
-
-const char* const kViewUsage =
-    "usage: trelvox view [WAV] [--size WxH] [--screenshot PNG] [--screenshot-at-exit PNG]\n"
-    "  --screenshot PNG          write the window once WAV has loaded and been painted, then exit\n"
-    "  --screenshot-at-exit PNG  write the window when the viewer exits\n"
-    "keys: + - (and the wheel) zoom; arrows, Page Up/Down, Home/End scroll; space plays or stops;\n"
-    "      o opens a typed path (Enter opens, Esc cancels); Esc clears an error; q quits.\n"
-    "Dropping a file on the window opens it.";
 
 // A whole number from 1 to 8192, all of text.
 bool SizePart(const std::string& text, int* value) {
@@ -37,7 +31,7 @@ bool SizePart(const std::string& text, int* value) {
 void ParseSize(const std::string& s, int* w, int* h) {
   const size_t x = s.find('x');
   if (x == std::string::npos || !SizePart(s.substr(0, x), w) || !SizePart(s.substr(x + 1), h))
-    throw std::invalid_argument("bad window size " + s + " (WxH, 1 to 8192 each)");
+    throw CUsageError("bad window size " + s + " (WxH, 1 to 8192 each)");
 }
 
 }  // namespace
@@ -47,26 +41,33 @@ int CmdView(const Args& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
+      if (i + 1 >= args.size()) throw CUsageError(a + " needs a value");
       return args[++i];
     };
-    if (a == "-h" || a == "--help") {
-      std::puts(kViewUsage);
-      return 0;
-    } else if (a == "--size") {
+    if (a == "--size") {
       ParseSize(value(), &o.width, &o.height);
     } else if (a == "--screenshot") {
       o.screenshot = value();
     } else if (a == "--screenshot-at-exit") {
       o.exitScreenshot = value();
     } else if (!a.empty() && a[0] == '-') {
-      throw std::invalid_argument("unknown option " + a + "\n" + kViewUsage);
+      throw CUsageError("unknown option " + a);
     } else if (o.wave.empty()) {
       o.wave = a;
     } else {
-      throw std::invalid_argument("one wave file only");
+      throw CUsageError("one audio file only");
     }
   }
+  // Files the control does not read as they are go to it converted.
+  struct CInputFile : CViewerFile {
+    std::unique_ptr<CControlInput> input;
+  };
+  o.prepare = [](const std::string& path, const std::function<void(int)>& progress) {
+    auto file = std::make_unique<CInputFile>();
+    file->input = CControlInput::Open(path, progress);
+    file->path = file->input->Path();
+    return std::unique_ptr<CViewerFile>(std::move(file));
+  };
   return RunViewer(o);
 }
 

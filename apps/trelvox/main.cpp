@@ -65,7 +65,7 @@ const Command kCommands[] = {
     {"peaks", trelvox::CmdPeaks, "peaks FILE [-o OUT.wpk] [--force]",
      "Loads FILE into a control (the progress shown on standard error) and writes the peak file it\n"
      "built to OUT.wpk, by default FILE's name with its extension replaced by .wpk in the current\n"
-     "directory (song.flac gives ./song.wpk); prints the path written. The control's own peak file\n"
+     "directory (song.flac gives song.wpk); prints the path written. The control's own peak file\n"
      "in the temporary directory is removed as the control goes.\n"
      "\n"
      "  -o OUT.wpk  the file to write\n"
@@ -74,9 +74,9 @@ const Command kCommands[] = {
      "Writes a 16-bit stereo 44,100 Hz demonstration wave file: a swelling tone, a chirp, silence,\n"
      "noise ramps and plucks.\n"
      "\n"
-     "  --seconds S     its length (default 10)\n"
-     "  --tone HZ       the tone's pitch\n"
-     "  --noise LEVEL   the noise's level, 0 to 1\n"},
+     "  --seconds S     its length in seconds (default 10)\n"
+     "  --tone HZ       a steady tone instead: the left channel at HZ, the right a fifth above\n"
+     "  --noise LEVEL   white noise mixed in, 0 to 1 (default 0)\n"},
     {"host", trelvox::CmdHost, "host [--registry FILE] [SCRIPT]",
      "A scriptable host: reads commands from SCRIPT (or standard input, or - ) one a line and\n"
      "drives one control in a headless window; see the README for the commands. Exit 1 when a\n"

@@ -129,7 +129,9 @@ class CViewer : public IEventSink {
   CBitmap m_frame;  // what the window shows
   CFont m_font;
 
-  std::string m_path;  // the file on show
+  std::string m_path;  // the file on show, as the control loaded it
+  std::string m_name;  // and as the user gave it
+  std::unique_ptr<CViewerFile> m_file;  // what keeps m_path valid, if anything
   std::string m_error;
   bool m_loading = false;
   std::string m_loadingPath;
@@ -250,21 +252,52 @@ void CViewer::Load(const std::string& path) {
   StopPlaying();
   m_loading = true;
   m_loadingPath = path;
-  m_loadMessage = "Loading " + BaseName(path);
   m_progress = -1;
   m_lastLoadFrame = 0;
-  Present();
-  std::vector<CVariant> args{CVariant::String(path)};
   m_error.clear();
+  std::unique_ptr<CViewerFile> file;
+  if (m_options.prepare) {
+    m_loadMessage = "Reading " + BaseName(path);
+    Present();
+    try {
+      file = m_options.prepare(path, [this, &path](int percent) {
+        if (percent < 0) return;
+        m_loadMessage = "Converting " + BaseName(path);
+        m_progress = percent;
+        const Uint32 now = SDL_GetTicks();
+        if (m_lastLoadFrame == 0 || now - m_lastLoadFrame >= 16 || percent == 100) {
+          m_lastLoadFrame = now ? now : 1;
+          SDL_PumpEvents();
+          Present();
+        }
+      });
+    } catch (const std::exception& e) {
+      m_loading = false;
+      m_error = e.what();
+      m_site->Invalidate(false);
+      return;
+    }
+    m_progress = -1;
+    m_lastLoadFrame = 0;
+  }
+  const std::string loadPath = file ? file->path : path;
+  m_loadMessage = "Loading " + BaseName(path);
+  Present();
+  std::vector<CVariant> args{CVariant::String(loadPath)};
   const bool ok = Call("LoadWaveFile", args);
   m_loading = false;
   if (ok) {
-    m_path = path;
+    m_path = loadPath;
+    m_name = path;
+    m_file = std::move(file);  // the file on show before, if converted, goes now
     SDL_SetWindowTitle(m_window, ("trelvox - " + BaseName(path)).c_str());
     m_scroll = 0;
     ScrollTo(0, true);  // each file starts at its beginning
   } else if (m_error.empty()) {
     m_error = "cannot load " + path;
+  } else if (loadPath != path) {
+    for (size_t at = m_error.find(loadPath); at != std::string::npos; at = m_error.find(loadPath, at + path.size()))
+      m_error.replace(at, loadPath.size(), path);
   }
   m_site->Invalidate(false);
 }
@@ -528,7 +561,7 @@ void CViewer::Handle(const SDL_Event& e) {
 CStatusInfo CViewer::StatusInfo() {
   CStatusInfo info;
   if (m_path.empty()) return info;
-  info.fileName = BaseName(m_path);
+  info.fileName = BaseName(m_name);
   std::vector<CVariant> a;
   CVariant r;
   if (Call("GetFileLengthInSeconds", a, &r, true)) info.lengthSeconds = r.fltVal;
@@ -576,6 +609,7 @@ void CViewer::DrawStatus(CDC& dc) {
   dc.FillSolidRect(CRect(status.left, status.top, status.right, status.top + 1), kStatusLine);
   CRect text(status.left + 6, status.top + 1, status.right - 6, status.bottom);
   dc.SetBkColor(kStatusBack);
+  const TextMeasure measure = [&dc](const std::string& t) { return int(dc.GetTextExtent(t).cx); };
   if (m_entry) {
     dc.SetTextColor(kStatusText);
     dc.DrawText("open: " + m_entryText + "_   (Enter opens, Esc cancels)", &text, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
@@ -583,17 +617,18 @@ void CViewer::DrawStatus(CDC& dc) {
   }
   if (m_loading) {
     dc.SetTextColor(kStatusText);
-    dc.DrawText("loading " + m_loadingPath, &text, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
+    dc.DrawText(Ellipsize("loading " + m_loadingPath, text.Width(), measure), &text, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
     return;
   }
   if (!m_error.empty()) {
-    const std::string e = "error: " + m_error + " | ";
+    const std::string e = Ellipsize("error: " + m_error + " | ", text.Width(), measure);
     dc.SetTextColor(kErrorText);
     dc.DrawText(e, &text, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
     text.left += dc.GetTextExtent(e).cx;
   }
   dc.SetTextColor(kStatusText);
-  if (text.left < text.right) dc.DrawText(FormatStatus(StatusInfo()), &text, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
+  if (text.left < text.right)
+    dc.DrawText(FitStatus(StatusInfo(), text.Width(), measure), &text, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
 }
 
 void CViewer::Compose() {

@@ -2,9 +2,22 @@
 // playback.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace trelvox {
+
+// A file the user opened, as the control is to load it: path may be a converted copy, which
+// stays while this object lives.
+struct CViewerFile {
+  virtual ~CViewerFile() = default;
+  std::string path;
+};
+// Makes a CViewerFile of the path the user gave, calling progress with 0 to 100 as it works;
+// throws std::exception with a message to show when the file cannot be opened.
+using ViewerFilePreparer =
+    std::function<std::unique_ptr<CViewerFile>(const std::string& path, const std::function<void(int)>& progress)>;
 
 struct CViewerOptions {
   std::string wave;  // opened at start when not empty
@@ -14,6 +27,8 @@ struct CViewerOptions {
   std::string screenshot;
   // Written when the viewer exits (q or closing the window).
   std::string exitScreenshot;
+  // Every file opened goes through this first; empty: the control loads the path as given.
+  ViewerFilePreparer prepare;
 };
 
 // Runs the viewer until the user quits. The status line as last shown is printed on standard

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace trelvox {
 
@@ -36,6 +37,56 @@ std::string FormatStatus(const CStatusInfo& info) {
   }
   if (info.playingFrame >= 0) s += " | playing " + Seconds(FrameSeconds(info.playingFrame));
   return s;
+}
+
+const char* const kEllipsis = "\xE2\x80\xA6";
+
+namespace {
+
+// The byte lengths at which a UTF-8 text may be cut: 0, each character boundary, its size.
+std::vector<size_t> CutPoints(const std::string& s) {
+  std::vector<size_t> cuts;
+  for (size_t i = 0; i < s.size(); ++i)
+    if ((uint8_t(s[i]) & 0xC0) != 0x80) cuts.push_back(i);
+  cuts.push_back(s.size());
+  return cuts;
+}
+
+// The longest cut k of the cut points for which fits(k) holds, fits being monotone; -1 for none.
+long LongestFit(const std::vector<size_t>& cuts, const std::function<bool(size_t)>& fits) {
+  long lo = 0, hi = long(cuts.size()) - 1, best = -1;
+  while (lo <= hi) {
+    const long mid = (lo + hi) / 2;
+    if (fits(cuts[size_t(mid)])) {
+      best = mid;
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+std::string Ellipsize(const std::string& text, int width, const TextMeasure& measure) {
+  if (measure(text) <= width) return text;
+  const std::vector<size_t> cuts = CutPoints(text);
+  const long k = LongestFit(cuts, [&](size_t n) { return measure(text.substr(0, n) + kEllipsis) <= width; });
+  return k < 0 ? std::string() : text.substr(0, cuts[size_t(k)]) + kEllipsis;
+}
+
+std::string FitStatus(const CStatusInfo& info, int width, const TextMeasure& measure) {
+  const std::string whole = FormatStatus(info);
+  if (info.fileName.empty() || measure(whole) <= width) return Ellipsize(whole, width, measure);
+  const std::vector<size_t> cuts = CutPoints(info.fileName);
+  CStatusInfo shorter = info;
+  auto with = [&](size_t n) {
+    shorter.fileName = info.fileName.substr(0, n) + kEllipsis;
+    return FormatStatus(shorter);
+  };
+  const long k = LongestFit(cuts, [&](size_t n) { return measure(with(n)) <= width; });
+  return Ellipsize(with(k < 0 ? 0 : cuts[size_t(k)]), width, measure);
 }
 
 CScrollThumb ScrollThumb(int trackWidth, long low, long high, long pos, long page) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace trelvox {
@@ -24,6 +25,17 @@ struct CStatusInfo {
 };
 
 std::string FormatStatus(const CStatusInfo& info);
+
+// The width of a text in pixels, as the status line's font draws it.
+using TextMeasure = std::function<int(const std::string&)>;
+// "…", in UTF-8.
+extern const char* const kEllipsis;
+// The text when it fits in width pixels, else as much of its start as fits with the ellipsis
+// after it (cut between characters; "" when not even the ellipsis fits).
+std::string Ellipsize(const std::string& text, int width, const TextMeasure& measure);
+// The status line in width pixels: whole when it fits, else with the end of the file name
+// given up for the ellipsis first (as much of the name as fits), else cut at its end.
+std::string FitStatus(const CStatusInfo& info, int width, const TextMeasure& measure);
 
 // The horizontal scroll bar: a track of trackWidth pixels, positions low..high, a page of
 // page columns.

@@ -82,19 +82,23 @@ TEST_F(Commands, InfoPrintsWhatTheControlReads) {
   std::string out = Shell(bin + " info " + wave, &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out,
+            "container=WAV (Microsoft)\nencoding=Signed 16 bit PCM\nsource_channels=2\nsource_rate=44100\n"
+            "source_bits=16\nsource_seconds=10\ncontrol_reads=directly\n"
             "channels=2\nbits=16\ndata_offset=44\ndata_bytes=1764000\nframes=441000\nseconds=10\n"
             "zoom_ceiling=1024\n");
   Shell(bin + " info " + dir.File("none.wav") + " 2>&1", &status);
   EXPECT_EQ(status, 1);
 }
 
-TEST_F(Commands, PeaksCopiesThePeakFileItBuilt) {
+// peaks writes the peak file the control built where the user keeps it: NAME.wpk in the
+// current directory, or -o; an existing file only with --force.
+TEST_F(Commands, PeaksWritesThePeakFileItBuiltForTheUser) {
   int status = -1;
   std::string copy = dir.File("copy.wpk"), events = dir.File("events.txt");
   std::string out = Shell(bin + " peaks " + wave + " -o " + copy + " 2>" + events, &status);
   EXPECT_EQ(status, 0);
-  EXPECT_TRUE(std::regex_match(out, std::regex(tmp.Dir().Path() + "/[0-9A-F]{32}\\.wpk\n"))) << out;
-  EXPECT_TRUE(tmp.List().empty());  // removed with the control
+  EXPECT_EQ(out, copy + "\n");
+  EXPECT_TRUE(tmp.List().empty());  // the control's own went with it
   // 441,000 frames: 3,445 complete groups and one of 40 frames, a record each.
   EXPECT_EQ(ReadFileBytes(copy).size(), PeakFileLength(1764000));
   EXPECT_EQ(ReadFileBytes(copy).size(), 3446u * 8);
@@ -103,7 +107,24 @@ TEST_F(Commands, PeaksCopiesThePeakFileItBuilt) {
   EXPECT_EQ(lines.front(), "event Message \"Building Peaks\"");
   EXPECT_EQ(lines.back(), "event Message \"File Loaded\"");
 
-  std::string error = Shell(bin + " peaks " + dir.File("none.wav") + " 2>&1", &status);
+  // Without -o: the audio file's name with .wpk for its extension, in the current directory.
+  out = Shell("cd " + dir.Path() + " && " + bin + " peaks " + wave + " 2>/dev/null", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, "a.wpk\n");
+  EXPECT_EQ(ReadFileBytes(dir.File("a.wpk")), ReadFileBytes(copy));
+
+  // An existing file is kept unless --force.
+  WriteFileBytes(copy, "mine");
+  std::string error = Shell(bin + " peaks " + wave + " -o " + copy + " 2>&1", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(error.find("copy.wpk: exists (--force replaces it)"), std::string::npos) << error;
+  EXPECT_EQ(ReadFileBytes(copy), "mine");
+  Shell(bin + " peaks " + wave + " -o " + copy + " --force 2>/dev/null", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadFileBytes(copy).size(), 3446u * 8);
+  EXPECT_TRUE(tmp.List().empty());
+
+  error = Shell(bin + " peaks " + dir.File("none.wav") + " 2>&1", &status);
   EXPECT_EQ(status, 1);
   EXPECT_NE(error.find("none.wav: cannot open: No such file or directory"), std::string::npos) << error;
 }

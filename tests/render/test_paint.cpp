@@ -196,7 +196,7 @@ TEST_F(PaintTest, UnreadableFileLeavesTheWindowAsItWas) {
 }
 
 // trelvox render: a headless control that loads, takes the options, paints and writes the
-// window as a PNG; errors give a message and exit status 1.
+// window as a PNG; errors give a message and exit status 2 (usage) or 1.
 class RenderCommand : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -239,7 +239,7 @@ TEST_F(RenderCommand, WritesTheWindowAtTheDefaultSize) {
   ASSERT_EQ(b.Width(), 1000);
   ASSERT_EQ(b.Height(), 300);
   EXPECT_EQ(b.GetPixel(500, 15), 0x646464u);  // the time scale's strip
-  EXPECT_GT(CountColumnsWith(b, kWave), 300);  // 20 s at the zoom ceiling
+  EXPECT_GT(CountColumnsWith(b, kWave), 990);  // the whole 20 s fitted into the width
   EXPECT_EQ(CountColumnsWith(b, kSelectWave), 0);
   EXPECT_EQ(b.GetPixel(999, 299), kBack);  // a tracker row below the surface
   EXPECT_TRUE(tmp.List().empty());  // the control removed its peak file
@@ -286,31 +286,33 @@ TEST_F(RenderCommand, DragSelectsTheColumnsBetween) {
   }
 }
 
-TEST_F(RenderCommand, ErrorsGiveAMessageAndStatusOne) {
+// Wrong usage exits 2, a failure at run time 1; each names the problem.
+TEST_F(RenderCommand, ErrorsGiveAMessageAndTheirStatus) {
   const std::string out = files.File("c.png");
   const std::string bad = files.File("bad.bag");
   WriteFileBytes(bad, "Waveform=red\n");
   struct Case {
     std::string words;
     std::string message;
+    int status;
   };
   const Case cases[] = {
-      {"render " + wave, "usage"},
-      {"render -o " + out, "usage"},
-      {"render " + wave + " -o " + out + " --size 0x100", "bad size"},
-      {"render " + wave + " -o " + out + " --size 100", "bad size"},
-      {"render " + wave + " -o " + out + " --zoom fast", "bad zoom"},
-      {"render " + wave + " -o " + out + " --drag 10", "bad drag"},
-      {"render " + wave + " -o " + out + " --set Nothing=1", "no property Nothing"},
-      {"render " + wave + " -o " + out + " --set Waveform=red", "bad colour"},
-      {"render " + wave + " -o " + out + " --props " + bad, bad},
-      {"render " + wave + " -o " + out + " --props " + files.File("none.bag"), "cannot read"},
-      {"render " + wave + " -o " + out + " --frobnicate", "unknown option --frobnicate"},
-      {"render " + files.File("none.wav") + " -o " + out, "none.wav"},
-      {"render " + wave + " -o " + files.File("no/such/dir.png"), "dir.png"},
+      {"render " + wave, "usage", 2},
+      {"render -o " + out, "usage", 2},
+      {"render " + wave + " -o " + out + " --size 0x100", "bad size", 2},
+      {"render " + wave + " -o " + out + " --size 100", "bad size", 2},
+      {"render " + wave + " -o " + out + " --zoom fast", "bad zoom", 2},
+      {"render " + wave + " -o " + out + " --drag 10", "bad drag", 2},
+      {"render " + wave + " -o " + out + " --set Nothing=1", "no property Nothing", 2},
+      {"render " + wave + " -o " + out + " --set Waveform=red", "bad colour", 2},
+      {"render " + wave + " -o " + out + " --props " + bad, bad, 1},
+      {"render " + wave + " -o " + out + " --props " + files.File("none.bag"), "cannot read", 1},
+      {"render " + wave + " -o " + out + " --frobnicate", "unknown option --frobnicate", 2},
+      {"render " + files.File("none.wav") + " -o " + out, "none.wav", 1},
+      {"render " + wave + " -o " + files.File("no/such/dir.png"), "dir.png", 1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Run(c.words), 1) << c.words;
+    EXPECT_EQ(Run(c.words), c.status) << c.words;
     EXPECT_NE(err.find(c.message), std::string::npos) << c.words << ": " << err;
   }
   EXPECT_FALSE(CFileFind().FindFile(out));

@@ -149,11 +149,11 @@ TEST(ViewerCommand, BadOptionsAreRefusedByName) {
   };
   for (const char* size : {"12x", "x5", "0x5", "8193x100", "100x-4", "axb", "100"}) {
     auto [status, text] = run(std::string("--size ") + size);
-    EXPECT_EQ(status, 1) << size;
+    EXPECT_EQ(status, 2) << size;  // wrong usage
     EXPECT_NE(text.find(std::string("bad window size ") + size), std::string::npos) << text;
   }
   auto [status, text] = run("--frobnicate");
-  EXPECT_EQ(status, 1);
+  EXPECT_EQ(status, 2);
   EXPECT_NE(text.find("unknown option --frobnicate"), std::string::npos) << text;
   EXPECT_NE(run("--screenshot").second.find("--screenshot needs a value"), std::string::npos);
 }
