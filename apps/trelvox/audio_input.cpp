@@ -10,6 +10,7 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -255,13 +256,24 @@ void ReadError(CSndFile& f, const std::string& source) {
     throw std::runtime_error(source + ": cannot read: " + sf_strerror(f.sf));
 }
 
-// At the control's rate libsndfile gives 16-bit samples directly (clipping floats).
+// At the control's rate libsndfile gives 16-bit samples of integer encodings directly (keeping
+// their top 16 bits); floating-point samples are scaled from -1..1 here and clipped.
 void CopySamples(CSndFile& f, CWaveWriter& out, CProgressCounter& progress, const std::string& source) {
   const int ch = f.info.channels;
-  sf_command(f.sf, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  const int sub = f.info.format & SF_FORMAT_SUBMASK;
+  const bool floats = sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE;
   std::vector<int16_t> in(kBlock * size_t(ch)), lr(kBlock * 2);
-  while (sf_count_t n = sf_readf_short(f.sf, in.data(), sf_count_t(kBlock))) {
-    if (n < 0) break;
+  std::vector<float> fin(floats ? kBlock * size_t(ch) : 0);
+  for (;;) {
+    const sf_count_t n = floats ? sf_readf_float(f.sf, fin.data(), sf_count_t(kBlock))
+                                : sf_readf_short(f.sf, in.data(), sf_count_t(kBlock));
+    if (n <= 0) break;
+    if (floats) {
+      for (size_t i = 0; i < size_t(n) * size_t(ch); ++i) {
+        const float v = fin[i] * 32767.0f;
+        in[i] = int16_t(v >= 32767.0f ? 32767 : v <= -32768.0f ? -32768 : std::lrint(v));
+      }
+    }
     ToStereo(in.data(), size_t(n), ch, lr.data());
     out.Frames(lr.data(), size_t(n));
     progress.Read(n);

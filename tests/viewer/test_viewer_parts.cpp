@@ -44,6 +44,45 @@ TEST(ViewerLayout, NoSelectionWhileTheFixedEndIsUnset) {
   EXPECT_NE(FormatStatus(CStatusInfo{}).find("no file"), std::string::npos);
 }
 
+// A status line too wide for its window gives up the end of the file name for an ellipsis
+// first, then its own end; a character is never cut in half. (One pixel a byte here, the
+// ellipsis's three bytes counted as one character.)
+TEST(ViewerLayout, StatusLineShortensTheFileNameFirst) {
+  const TextMeasure measure = [](const std::string& t) {
+    int n = 0;
+    for (char c : t) n += (uint8_t(c) & 0xC0) != 0x80;
+    return n;
+  };
+  CStatusInfo info = Loaded();
+  info.fileName = "a-long-recording-name-\xC3\xA9t\xC3\xA9.wav";
+  const std::string whole = FormatStatus(info);
+  const int w = measure(whole);
+  EXPECT_EQ(FitStatus(info, w, measure), whole);
+
+  const std::string cut = FitStatus(info, w - 10, measure);
+  EXPECT_EQ(measure(cut), w - 10);
+  // 10 columns fewer: 11 characters of the name go for the ellipsis.
+  EXPECT_EQ(cut.rfind("a-long-recording-n" + std::string(kEllipsis) + " | ", 0), 0u) << cut;
+  const std::string inName = FitStatus(info, w - 5, measure);  // cut after the two-byte é
+  EXPECT_EQ(inName.rfind("a-long-recording-name-\xC3\xA9" + std::string(kEllipsis) + " | ", 0), 0u) << inName;
+  EXPECT_EQ(cut.substr(cut.find(" | ")), whole.substr(whole.find(" | ")));  // the rest whole
+
+  // With all of the name given up, the line's end goes.
+  const std::string rest = whole.substr(whole.find(" | "));
+  const std::string tight = FitStatus(info, measure(rest) - 5, measure);
+  EXPECT_LE(measure(tight), measure(rest) - 5);
+  EXPECT_EQ(tight.rfind(kEllipsis + rest.substr(0, 10), 0), 0u) << tight;
+  EXPECT_EQ(tight.substr(tight.size() - 3), kEllipsis);
+  EXPECT_EQ(FitStatus(info, 0, measure), "");
+
+  for (int width : {1, 2, 7, 30, 61}) {
+    const std::string e = Ellipsize("\xC3\xA9\xC3\xA9\xC3\xA9 status", width, measure);
+    EXPECT_LE(measure(e), width) << width;
+    EXPECT_NE(uint8_t(e.empty() ? 'x' : e[0]), 0xA9) << width;
+  }
+  EXPECT_EQ(Ellipsize("\xC3\xA9\xC3\xA9\xC3\xA9 status", 3, measure), "\xC3\xA9\xC3\xA9" + std::string(kEllipsis));
+}
+
 TEST(ViewerLayout, ThumbSpansTheTrackAndMapsBackToTheEnds) {
   // 1000 positions, a page of 500 columns on a 300-pixel track.
   const CScrollThumb first = ScrollThumb(300, 0, 1000, 0, 500);
