@@ -11,9 +11,14 @@
 
 namespace trelvox {
 
-#ifdef TRELVOX_HAVE_SDL
-
 namespace {
+
+// What the command line asks of the viewer (parsed alike with and without one in the build).
+struct CViewArgs {
+  std::string wave;
+  int width = 1000, height = 360;
+  std::string screenshot, exitScreenshot;
+};
 
 // A whole number from 1 to 8192, all of text.
 bool SizePart(const std::string& text, int* value) {
@@ -34,10 +39,8 @@ void ParseSize(const std::string& s, int* w, int* h) {
     throw CUsageError("bad window size " + s + " (WxH, 1 to 8192 each)");
 }
 
-}  // namespace
-
-int CmdView(const Args& args) {
-  CViewerOptions o;
+CViewArgs ParseViewArgs(const Args& args) {
+  CViewArgs o;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> const std::string& {
@@ -58,6 +61,21 @@ int CmdView(const Args& args) {
       throw CUsageError("one audio file only");
     }
   }
+  return o;
+}
+
+}  // namespace
+
+#ifdef TRELVOX_HAVE_SDL
+
+int CmdView(const Args& args) {
+  const CViewArgs a = ParseViewArgs(args);
+  CViewerOptions o;
+  o.wave = a.wave;
+  o.width = a.width;
+  o.height = a.height;
+  o.screenshot = a.screenshot;
+  o.exitScreenshot = a.exitScreenshot;
   // Files the control does not read as they are go to it converted.
   struct CInputFile : CViewerFile {
     std::unique_ptr<CControlInput> input;
@@ -73,7 +91,8 @@ int CmdView(const Args& args) {
 
 #else
 
-int CmdView(const Args&) {
+int CmdView(const Args& args) {
+  ParseViewArgs(args);
   throw std::runtime_error("this build has no viewer: configure with -DTRELVOX_SDL=ON (needs SDL2)");
 }
 

@@ -59,10 +59,12 @@ TEST_P(Cli, HelpWrongUsageAndAMissingFile) {
         RunTrelvox(std::string(c.command) + " " + c.missingFile, dir, "cd " + dir.Path() + " && ");
     EXPECT_EQ(missing.status, c.missingStatus) << c.command << ": " << missing.err;
     // The viewer tells of the file in its window, so only where it has a display to open.
-    if (std::string(c.command) != "view" || std::getenv("DISPLAY"))
+    if (std::string(c.command) != "view" || std::getenv("DISPLAY")) {
       EXPECT_NE((missing.out + missing.err).find("none."), std::string::npos) << missing.out << missing.err;
-    if (c.missingStatus == 1 && std::string(c.command) != "view")
+    }
+    if (c.missingStatus == 1 && std::string(c.command) != "view") {
       EXPECT_EQ(missing.err.rfind("trelvox: ", 0), 0u) << missing.err;
+    }
   }
   EXPECT_TRUE(tmp.List().empty());
 }
