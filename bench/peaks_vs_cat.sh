@@ -24,7 +24,8 @@ bytes=$(stat -c %s "$wave")
 
 now() { date +%s%N; }
 run_cat() { cat "$wave" > /dev/null; }
-run_peaks() { TMPDIR=$work/tmp "$bin" peaks "$wave" > /dev/null 2>&1; }
+# The copy the command keeps goes to /dev/null: the build is what is timed.
+run_peaks() { TMPDIR=$work/tmp "$bin" peaks "$wave" -o /dev/null --force > /dev/null 2>&1; }
 
 run_cat; run_peaks  # into the page cache, and the command's libraries too
 cat_times=() peaks_times=()
@@ -48,7 +49,7 @@ awk -v c="$(best "${cat_times[@]}")" -v p="$(best "${peaks_times[@]}")" -v b="$b
 
 if [ -x /usr/bin/time ]; then
   for f in "$work/short.wav" "$wave"; do
-    kb=$(TMPDIR=$work/tmp /usr/bin/time -f '%M' -o "$work/rss" "$bin" peaks "$f" > /dev/null 2>&1; cat "$work/rss")
+    kb=$(TMPDIR=$work/tmp /usr/bin/time -f '%M' -o "$work/rss" "$bin" peaks "$f" -o /dev/null --force > /dev/null 2>&1; cat "$work/rss")
     printf 'max resident memory of peaks on %s: %s KB\n' "$(basename "$f")" "$kb"
   done
 fi
