@@ -3,6 +3,8 @@
 // and the status line it prints at exit are checked.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -182,6 +184,26 @@ TEST_F(ViewerWindow, ScreenshotAfterLoadShowsTheFileAndExits) {
   // The waveform (red, the Waveform default) is there; the status line at the bottom has text.
   EXPECT_GT(ColumnsWith(b, RGB(255, 0, 0), 0, 700, 0, 200), 300);
   EXPECT_GT(TextColumns(b, 0, 300, 240, 260), 100);
+}
+
+// A mono wave is not what the control reads: the viewer shows it converted, on both lanes, under
+// its own name, and the converted copy goes when the viewer does.
+TEST_F(ViewerWindow, AFileOfAnotherKindIsShownConverted) {
+  const std::string mono = m_dir.File("mono.wav"), shot = m_dir.File("shot.png");
+  std::vector<Frame> frames(44100);  // two samples a frame: 88,200 mono samples, 2 s
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const auto v = int16_t(20000 * std::sin(double(i) * 0.05));
+    frames[i] = {v, v};
+  }
+  WriteFrames(mono, frames, 1, 16);
+  CRun run = Run({mono, "--size", "700x260", "--screenshot", shot});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("mono.wav | 2.000 s | zoom "), std::string::npos) << run.out;
+  CBitmap b = ReadPng(shot);
+  // 260 rows: the control's 216 above the scroll bar and the status line; both lanes drawn.
+  EXPECT_GT(ColumnsWith(b, RGB(255, 0, 0), 0, 700, 30, 100), 300);
+  EXPECT_GT(ColumnsWith(b, RGB(255, 0, 0), 0, 700, 130, 200), 300);
+  EXPECT_TRUE(m_tmp.List().empty());
 }
 
 TEST_F(ViewerWindow, AFileThatDoesNotLoadIsNamedAndTheExitStatusTells) {
