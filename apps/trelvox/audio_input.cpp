@@ -16,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "document/wavefile.h"
 #include "platform/system.h"
 
 namespace trelvox {
@@ -122,9 +123,21 @@ CAudioFormat Describe(const SF_INFO& info) {
   f.bits = BitsOf(sub);
   f.frames = std::max<sf_count_t>(0, info.frames);
   f.seconds = double(f.frames) / info.samplerate;
-  f.direct = major == SF_FORMAT_WAV && sub == SF_FORMAT_PCM_16 && info.channels == 2 &&
-             info.samplerate == kControlRate;
+  f.direct = (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX) && sub == SF_FORMAT_PCM_16 &&
+             info.channels == 2 && info.samplerate == kControlRate;
   return f;
+}
+
+// The control reads the file as it is when its own reader finds the same: a RIFF wave, two
+// channels of 16 bits at 44,100 Hz (it would refuse the file, or draw it on the wrong time
+// scale, otherwise; such a file is converted).
+bool ControlReadsAsItIs(const std::string& path) {
+  try {
+    const CWaveFileInfo w = ReadWaveFileInfo(path);
+    return w.riff && w.channels == 2 && w.bitsPerSample == 16 && w.sampleRate == uint32_t(kControlRate);
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 // ---- the converted wave file ----
@@ -350,7 +363,9 @@ void Convert(CSndFile& f, int fd, const std::string& name, const std::string& so
 CAudioFormat ProbeAudioFile(const std::string& path) {
   CSndFile f;
   OpenSndFile(path, &f);
-  return Describe(f.info);
+  CAudioFormat format = Describe(f.info);
+  format.direct = format.direct && ControlReadsAsItIs(path);
+  return format;
 }
 
 void ConvertToControlWave(const std::string& in, const std::string& out, const ConvertProgress& progress) {
@@ -373,6 +388,7 @@ std::unique_ptr<CControlInput> CControlInput::Open(const std::string& path, cons
   std::unique_ptr<CControlInput> input(new CControlInput);
   input->m_source = path;
   input->m_format = Describe(f.info);
+  input->m_format.direct = input->m_format.direct && ControlReadsAsItIs(path);
   if (input->m_format.direct) {
     input->m_path = path;
     return input;
