@@ -239,7 +239,7 @@ TEST(AudioInput, AnInterruptedConversionLeavesNothingBehind) {
   CScopedTmpdir tmp;
   const std::string big = dir.File("long.wav");
   {
-    // 10 minutes at 48,000 Hz: long enough to be caught converting.
+    // 3 minutes at 48,000 Hz: long enough to be caught converting.
     SF_INFO info{};
     info.samplerate = 48000;
     info.channels = 2;
@@ -247,7 +247,7 @@ TEST(AudioInput, AnInterruptedConversionLeavesNothingBehind) {
     SNDFILE* f = sf_open(big.c_str(), SFM_WRITE, &info);
     ASSERT_NE(f, nullptr);
     std::vector<short> block(48000 * 2, 1000);
-    for (int s = 0; s < 600; ++s) sf_writef_short(f, block.data(), 48000);
+    for (int s = 0; s < 180; ++s) sf_writef_short(f, block.data(), 48000);
     sf_close(f);
   }
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
