@@ -60,8 +60,9 @@ const Command kCommands[] = {
      "  container, encoding, source_channels, source_rate, source_bits (0: the encoding has no\n"
      "  fixed width), source_seconds: the file as libsndfile reads it;\n"
      "  control_reads: \"directly\", or \"converted\" when the control is handed a conversion;\n"
-     "  channels, bits, data_bytes, frames, seconds, zoom_ceiling: what the control reads of the\n"
-     "  file it is handed (of the conversion, which info makes and removes, for a converted file).\n"},
+     "  channels, bits, data_offset, data_bytes, frames, seconds, zoom_ceiling: what the control\n"
+     "  reads of the file it is handed (of the conversion, which info makes and removes, for a\n"
+     "  converted file).\n"},
     {"peaks", trelvox::CmdPeaks, "peaks FILE [-o OUT.wpk] [--force]",
      "Loads FILE into a control (the progress shown on standard error) and writes the peak file it\n"
      "built to OUT.wpk, by default FILE's name with its extension replaced by .wpk in the current\n"
