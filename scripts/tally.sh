@@ -30,7 +30,7 @@ tally_add() {
 tally_ctest() {
   local phase="$1" dir="$2"
   shift 2
-  local xml="$dir/test-reports"
+  local xml="$dir/test-reports/$phase"
   rm -rf "$xml" "$dir/Testing/Temporary/LastTestsFailed.log"
   mkdir -p "$xml"
   local rc=0
