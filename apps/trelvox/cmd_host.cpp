@@ -4,8 +4,8 @@
 
 #include "apps/trelvox/commands.h"
 #include "hosts/headless/host_script.h"
-#include "module/loader.h"
-#include "module/registry.h"
+#include "platform/loader.h"
+#include "platform/registry.h"
 
 namespace trelvox {
 

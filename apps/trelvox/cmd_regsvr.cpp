@@ -12,8 +12,8 @@
 #include <string>
 
 #include "apps/trelvox/commands.h"
-#include "module/loader.h"
-#include "module/registry.h"
+#include "platform/loader.h"
+#include "platform/registry.h"
 
 namespace trelvox {
 

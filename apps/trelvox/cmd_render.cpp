@@ -17,7 +17,7 @@
 #include "control/trelvoxctrl.h"
 #include "hosts/headless/headless_site.h"
 #include "module/module.h"
-#include "platform/png.h"
+#include "hosts/headless/png.h"
 #include "platform/propexchange.h"
 
 namespace trelvox {

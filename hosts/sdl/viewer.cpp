@@ -16,7 +16,7 @@
 #include "hosts/sdl/viewer_layout.h"
 #include "module/module.h"
 #include "platform/gdi.h"
-#include "platform/png.h"
+#include "hosts/headless/png.h"
 
 namespace trelvox {
 

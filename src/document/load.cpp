@@ -128,7 +128,7 @@ int CWaveView::ReusePeaks() {
   try {
     file.Open(m_strPeakPath, CFile::modeRead | CFile::typeBinary | CFile::modeNoFollow);
   } catch (const CFileException& e) {
-    if (e.Error() == ELOOP) return 0;
+    if (e.IsRefusedLink()) return 0;
     throw;
   }
   file.Close();

@@ -118,9 +118,7 @@ std::string NewPeakFilePath() {
   std::snprintf(name, sizeof name, "%08X%04X%04X%02X%02X%02X%02X%02X%02X%02X%02X.wpk", g.Data1,
                 g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
                 g.Data4[5], g.Data4[6], g.Data4[7]);
-  std::string dir = GetTempPath();
-  if (dir.empty() || dir.back() != '/') dir += '/';
-  return dir + name;
+  return JoinPath(GetTempPath(), name);
 }
 
 CPeakFileWriter::~CPeakFileWriter() = default;  // the file closes with m_file

@@ -8,7 +8,7 @@
 // with SELFREG_E_TYPELIB. No exception leaves an export.
 #pragma once
 
-#include "module/objfactory.h"
+#include "platform/objfactory.h"
 #include "platform/com.h"
 #include "platform/system.h"
 

@@ -1,14 +1,12 @@
 #include "module/registration.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 
-#include "module/objfactory.h"
+#include "platform/objfactory.h"
 #include "platform/system.h"
 
 namespace trelvox {
@@ -28,12 +26,6 @@ std::string Hex(LCID lcid) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%x", unsigned(lcid));
   return buf;
-}
-
-std::string DirOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string VersionKey(const GUID& libid, uint16_t major, uint16_t minor) {
@@ -90,7 +82,7 @@ std::vector<CRegEntry> TypeLibEntries(const CTypeLib& lib, const std::string& mo
       Value(v, "", lib.help.empty() ? lib.name : lib.help),
       Value(v + "\\" + Hex(lib.lcid) + "\\" + kTypeLibPlatform, "", modulePath),
       Value(v + "\\FLAGS", "", lib.control ? "2" : "0"),  // 2: a library of controls
-      Value(v + "\\HELPDIR", "", DirOf(modulePath)),
+      Value(v + "\\HELPDIR", "", DirName(modulePath)),
   };
   for (const CTypeDesc& t : lib.types) {
     if (t.kind != CTypeDesc::DispInterface) continue;
@@ -104,7 +96,7 @@ std::vector<CRegEntry> TypeLibEntries(const CTypeLib& lib, const std::string& mo
 }
 
 bool RegisterTypeLib(CRegistry& reg, const CTypeLib& lib, const std::string& modulePath, std::string* why) {
-  if (modulePath.empty() || modulePath[0] != '/') {
+  if (!IsAbsolutePath(modulePath)) {
     if (why) *why = "the type library's module path is not absolute: \"" + modulePath + "\"";
     return false;
   }
@@ -177,7 +169,7 @@ HRESULT RegisterServerTypeLib(const CServerTarget& target, bool bRegister, std::
 
 HRESULT RegisterServerClasses(const CServerTarget& target, bool bRegister, std::string* why) {
   return Step(target, SELFREG_E_CLASS, why, [&](CRegistry& reg, std::string* reason) {
-    if (bRegister && (target.modulePath.empty() || target.modulePath[0] != '/')) {
+    if (bRegister && (!IsAbsolutePath(target.modulePath))) {
       *reason = "the module path is not absolute: \"" + target.modulePath + "\"";
       return false;
     }
@@ -198,15 +190,7 @@ HRESULT UnregisterServer(const CServerTarget& target, std::string* why) {
   return RegisterServerClasses(target, false, why);
 }
 
-std::string ThisModulePath() {
-  Dl_info info{};
-  if (!::dladdr(reinterpret_cast<void*>(&ThisModulePath), &info) || !info.dli_fname || !*info.dli_fname)
-    return "";
-  char module[PATH_MAX], program[PATH_MAX];
-  if (!::realpath(info.dli_fname, module)) return "";
-  if (::realpath("/proc/self/exe", program) && std::string(module) == program) return "";
-  return module;
-}
+std::string ThisModulePath() { return GetModulePathOf(reinterpret_cast<const void*>(&ThisModulePath)); }
 
 bool ExportTarget(CServerTarget* target, std::string* why) {
   try {

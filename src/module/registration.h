@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "module/registry.h"
+#include "platform/registry.h"
 #include "module/typelib.h"
 #include "platform/types.h"
 

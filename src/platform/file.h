@@ -1,4 +1,5 @@
-// Files over POSIX descriptors. Every failure throws CFileException.
+// Files: POSIX descriptors or Windows file handles. Paths are UTF-8. Every failure throws
+// CFileException carrying the path and the system's message.
 #pragma once
 
 #include <cstdint>
@@ -12,15 +13,19 @@ namespace trelvox {
 
 class CFileException : public std::runtime_error {
  public:
-  CFileException(std::string path, std::string reason, int error = 0);
+  // error: the system's error code (errno, or GetLastError on Windows); refusedLink: the open
+  // failed because modeNoFollow met a link.
+  CFileException(std::string path, std::string reason, int error = 0, bool refusedLink = false);
   const std::string& Path() const { return m_strPath; }
   const std::string& Reason() const { return m_strReason; }
   int Error() const { return m_nError; }
+  bool IsRefusedLink() const { return m_bRefusedLink; }
 
  private:
   std::string m_strPath;
   std::string m_strReason;
   int m_nError;
+  bool m_bRefusedLink;
 };
 
 class CFile {
@@ -34,7 +39,7 @@ class CFile {
     typeBinary = 0x8000,
     // Our own: create a new file only (never through an existing file or link), owner-only.
     modeCreateExclusive = 0x10000,
-    // Our own: never open through a symbolic link (the open fails with ELOOP).
+    // Our own: never open through a symbolic link (the open fails, IsRefusedLink()).
     modeNoFollow = 0x20000,
   };
   enum SeekPosition { begin = 0, current = 1, end = 2 };
@@ -58,7 +63,9 @@ class CFile {
 
  private:
   [[noreturn]] void Fail(const char* what, int error) const;
-  int m_fd = -1;
+  // A POSIX descriptor, or a Windows HANDLE; -1 while closed.
+  intptr_t m_fd = -1;
+  bool m_bNoFollow = false;
   std::string m_strPath;
 };
 

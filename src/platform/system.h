@@ -26,8 +26,25 @@ HRESULT CoCreateGuid(GUID* guid);
 std::string GuidToString(const GUID& guid);
 bool GuidFromString(const std::string& text, GUID* guid);
 
-// The temporary directory: TMPDIR when set and not empty, else /tmp (at most 260 characters).
+// The longest temporary directory a peak file may be made in.
+constexpr size_t kMaxTempPathChars = 260;
+// The temporary directory as the system names it (POSIX: TMPDIR when set and not empty, else
+// /tmp; Windows: GetTempPathW, from TMP or TEMP). One longer than kMaxTempPathChars throws
+// CFileException naming the variable, rather than being cut to another directory.
 std::string GetTempPath();
+// The directory and the name with one path separator between them ("/" on POSIX, "\\" on
+// Windows, where a directory ending in either keeps its own).
+std::string JoinPath(const std::string& directory, const std::string& name);
+// Paths. The separator is "/" on POSIX; on Windows both "\\" and "/" separate.
+// The last component of a path ("c" of "/a/b/c"; the path itself when it has no separator).
+std::string BaseName(const std::string& path);
+// All but the last component: "." when there is no separator, the root for a file in the root.
+std::string DirName(const std::string& path);
+// Whether the path starts at a root ("/..." on POSIX; "C:\\...", "\\\\server\\..." on Windows).
+bool IsAbsolutePath(const std::string& path);
+// The absolute path of the loaded module (shared library or DLL) that holds the code at the
+// address; empty when that is the program itself or the system cannot say.
+std::string GetModulePathOf(const void* address);
 
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 // Makes a file writable by its owner again (the "normal" attributes); FALSE when it fails.
@@ -41,5 +58,10 @@ using DebugListener = std::function<void(const std::string&)>;
 void OutputDebugString(const std::string& text);
 // Attaches a listener (replacing any), or detaches with an empty function.
 void SetDebugListener(DebugListener listener);
+
+namespace detail {
+// The backend's half of OutputDebugString: the system's debugger channel (nothing on POSIX).
+void SystemDebugOutput(const std::string& text);
+}  // namespace detail
 
 }  // namespace trelvox

@@ -11,10 +11,10 @@
 
 #include "control/ids.h"
 #include "hosts/headless/host_script.h"
-#include "module/loader.h"
+#include "platform/loader.h"
 #include "module/proppage.h"
 #include "module/registration.h"
-#include "module/registry.h"
+#include "platform/registry.h"
 #include "platform/olecontrol.h"
 #include "scoped_env.h"
 #include "support/support.h"

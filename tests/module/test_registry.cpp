@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "module/registry.h"
+#include "platform/registry.h"
 #include "scoped_env.h"
 #include "support/support.h"
 

@@ -14,7 +14,7 @@
 #include "platform/color.h"
 #include "platform/file.h"
 #include "platform/gdi.h"
-#include "platform/png.h"
+#include "hosts/headless/png.h"
 #include "support/support.h"
 #include "support/wave_files.h"
 

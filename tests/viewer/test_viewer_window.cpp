@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "apps/trelvox/wavegen.h"
-#include "platform/png.h"
+#include "hosts/headless/png.h"
 #include "support/support.h"
 
 namespace trelvox {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "module/registry.h"
+#include "platform/registry.h"
 #include "platform/com.h"
 
 namespace trelvox {

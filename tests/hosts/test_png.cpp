@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/png.h"
+#include "hosts/headless/png.h"
 
 namespace trelvox {
 namespace {

@@ -20,6 +20,7 @@
 // never rewritten.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -93,7 +94,7 @@ class CRegistryLock {
   CRegistryLock& operator=(const CRegistryLock&) = delete;
 
  private:
-  int m_fd = -1;
+  intptr_t m_fd = -1;  // a descriptor or a HANDLE
 };
 
 // One thing a registration writes: a key, and optionally one value in it.

@@ -1,4 +1,4 @@
-#include "module/objfactory.h"
+#include "platform/objfactory.h"
 
 #include <algorithm>
 #include <new>

@@ -1,7 +1,6 @@
-#include "module/loader.h"
-
-#include <dlfcn.h>
-#include <unistd.h>
+// Loading in-process servers: what is the same on every system (the exports by name, creation
+// by ProgID through the registry). Opening the module file is the backend's.
+#include "platform/loader.h"
 
 #include <cctype>
 #include <cerrno>
@@ -10,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "module/registry.h"
+#include "platform/registry.h"
 #include "platform/olecontrol.h"
 #include "platform/system.h"
 
@@ -43,32 +42,6 @@ std::string DescribeResult(HRESULT hr) {
   }
   return what ? std::string(code) + " (" + what + ")" : std::string(code);
 }
-
-std::unique_ptr<CInprocServer> CInprocServer::Load(const std::string& path, std::string* error) {
-  if (path.empty()) {
-    if (error) *error = "no module file given";
-    return nullptr;
-  }
-  char resolved[PATH_MAX];
-  if (!::realpath(path.c_str(), resolved)) {
-    if (error) *error = "cannot load " + path + ": " + std::strerror(errno);
-    return nullptr;
-  }
-  ::dlerror();
-  void* handle = ::dlopen(resolved, RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* why = ::dlerror();
-    if (error) *error = "cannot load " + path + ": " + (why ? why : "dlopen failed");
-    return nullptr;
-  }
-  return std::unique_ptr<CInprocServer>(new CInprocServer(resolved, handle));
-}
-
-CInprocServer::~CInprocServer() {
-  if (CanUnloadNow() == S_OK) ::dlclose(m_handle);
-}
-
-void* CInprocServer::Export(const char* name) const { return ::dlsym(m_handle, name); }
 
 HRESULT CInprocServer::RegisterServer() const {
   auto f = reinterpret_cast<RegisterFn>(Export("DllRegisterServer"));
@@ -142,7 +115,7 @@ CInprocServer* CClassLoader::ServerFor(const CLSID& clsid, std::string* error) {
     *error = e.what();
     return nullptr;
   }
-  if (path[0] != '/') {
+  if (!IsAbsolutePath(path)) {
     *error = "class " + id + " is registered with a relative server path: " + path;
     return nullptr;
   }

@@ -1,4 +1,4 @@
-#include "platform/png.h"
+#include "hosts/headless/png.h"
 
 #include <png.h>
 

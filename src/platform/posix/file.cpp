@@ -1,0 +1,131 @@
+// Files over POSIX descriptors.
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace trelvox {
+
+CFile::~CFile() {
+  if (m_fd >= 0) ::close(int(m_fd));
+}
+
+void CFile::Fail(const char* what, int error) const {
+  throw CFileException(m_strPath, std::string(what) + ": " + std::strerror(error), error,
+                       m_bNoFollow && error == ELOOP);
+}
+
+void CFile::Open(const std::string& path, UINT flags) {
+  Close();
+  m_strPath = path;
+  int oflags = O_CLOEXEC;
+  if (flags & modeReadWrite)
+    oflags |= O_RDWR;
+  else if (flags & modeWrite)
+    oflags |= O_WRONLY;
+  else
+    oflags |= O_RDONLY;
+  mode_t mode = 0666;
+  if (flags & modeCreateExclusive) {
+    oflags |= O_CREAT | O_EXCL | O_NOFOLLOW;
+    mode = 0600;
+  } else if (flags & modeCreate) {
+    oflags |= O_CREAT;
+    if (!(flags & modeNoTruncate)) oflags |= O_TRUNC;
+  }
+  m_bNoFollow = (flags & modeNoFollow) != 0;
+  if (m_bNoFollow) oflags |= O_NOFOLLOW;
+  // A FIFO opened for reading would wait for a writer, for ever if none comes: it is opened
+  // without waiting (with no writer it reads as empty) and read as usual after.
+  const bool readOnly = !(flags & (modeWrite | modeReadWrite));
+  if (readOnly) oflags |= O_NONBLOCK;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), oflags, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) Fail("cannot open", errno);
+  if (readOnly) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    Fail("cannot open", EISDIR);
+  }
+  m_fd = fd;
+}
+
+UINT CFile::Read(void* buffer, UINT count) {
+  if (m_fd < 0) Fail("cannot read", EBADF);
+  char* p = static_cast<char*>(buffer);
+  UINT done = 0;
+  while (done < count) {
+    ssize_t n = ::read(int(m_fd), p + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail("cannot read", errno);
+    }
+    if (n == 0) break;
+    done += UINT(n);
+  }
+  return done;
+}
+
+void CFile::Write(const void* buffer, UINT count) {
+  if (m_fd < 0) Fail("cannot write", EBADF);
+  const char* p = static_cast<const char*>(buffer);
+  UINT done = 0;
+  while (done < count) {
+    ssize_t n = ::write(int(m_fd), p + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail("cannot write", errno);
+    }
+    done += UINT(n);
+  }
+}
+
+uint64_t CFile::Seek(int64_t offset, SeekPosition from) {
+  if (m_fd < 0) Fail("cannot seek", EBADF);
+  int whence = from == begin ? SEEK_SET : from == current ? SEEK_CUR : SEEK_END;
+  off_t r = ::lseek(int(m_fd), off_t(offset), whence);
+  if (r < 0) Fail("cannot seek", errno);
+  return uint64_t(r);
+}
+
+uint64_t CFile::GetLength() const {
+  if (m_fd < 0) Fail("cannot get the length", EBADF);
+  struct stat st;
+  if (::fstat(int(m_fd), &st) != 0) Fail("cannot get the length", errno);
+  return uint64_t(st.st_size);
+}
+
+void CFile::Close() {
+  if (m_fd >= 0) {
+    int fd = int(m_fd);
+    m_fd = -1;
+    if (::close(fd) != 0 && errno != EINTR) Fail("cannot close", errno);
+  }
+}
+
+BOOL CFileFind::FindFile(const std::string& path) {
+  m_bFound = false;
+  struct stat st;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return FALSE;
+  m_bFound = true;
+  m_mtime = st.st_mtime;
+  m_nLength = uint64_t(st.st_size);
+  return TRUE;
+}
+
+BOOL CFileFind::FindNextFile() { return FALSE; }
+
+BOOL CFileFind::GetLastWriteTime(CTime& time) const {
+  if (!m_bFound) return FALSE;
+  time = CTime(m_mtime);
+  return TRUE;
+}
+
+}  // namespace trelvox
