@@ -3,7 +3,9 @@
 //
 // Everything draws into 32-bit pixels that hold COLORREF values (0x00BBGGRR). A device
 // context without a bitmap draws nothing; coordinates may be anywhere in the int range and are
-// clipped before any pixel is visited.
+// clipped before any pixel is visited. On POSIX the drawing is our own raster (posix/gdi.cpp,
+// posix/text.cpp); on Windows it is the system's GDI on DIB sections laid out as COLORREF
+// (win32/gdi.cpp), and the raster follows GDI wherever the two could differ.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +53,9 @@ class CBitmap {
  public:
   CBitmap() = default;
   CBitmap(int w, int h, COLORREF fill = 0) { CreateBitmap(w, h, fill); }
+  ~CBitmap();
+  CBitmap(const CBitmap& other);
+  CBitmap& operator=(const CBitmap& other);
 
   // The device context only says the pixel format, which is always the same; the new pixels
   // are zero.
@@ -71,21 +76,37 @@ class CBitmap {
   void SetPixel(int x, int y, COLORREF color);
   void Fill(COLORREF color);
 
-  COLORREF* Bits() { return pixels_.data(); }
-  const COLORREF* Bits() const { return pixels_.data(); }
+  // Width x height pixels, row after row, top row first.
+  COLORREF* Bits() { return bits_; }
+  const COLORREF* Bits() const { return bits_; }
+  // The backend's object for the pixels (a DIB section on Windows; null on POSIX).
+  void* GetSafeHandle() const { return handle_; }
 
-  friend bool operator==(const CBitmap&, const CBitmap&) = default;
+  // Same size and the same pixels.
+  friend bool operator==(const CBitmap& a, const CBitmap& b);
 
  private:
+  friend class CDC;
+  // The backend's half: w x h zero pixels (w, h > 0) into bits_ and handle_, and their release.
+  void Allocate(int w, int h);
+  void Release();
+
   int width_ = 0;
   int height_ = 0;
-  std::vector<COLORREF> pixels_;
+  COLORREF* bits_ = nullptr;
+  void* handle_ = nullptr;
+  // The device context the pixels are selected into on Windows, where a bitmap is in at most
+  // one at a time.
+  mutable CDC* boundTo_ = nullptr;
 };
 
 class CPen {
  public:
   CPen() = default;
   CPen(int style, int width, COLORREF color) { CreatePen(style, width, color); }
+  ~CPen();
+  CPen(const CPen& other);
+  CPen& operator=(const CPen& other);
 
   // FALSE for an unknown style. Widths below 2 draw one pixel; wider pens draw that many
   // pixels across the line's minor axis.
@@ -102,11 +123,14 @@ class CPen {
   static CPen* GetStockPen();
 
  private:
+  friend class CDC;
+  void ReleaseHandle();
   bool created_ = false;
   bool stock_ = false;
   int style_ = PS_SOLID;
   int width_ = 1;
   COLORREF color_ = 0;
+  mutable void* handle_ = nullptr;  // the system's pen, made when first drawn with (Windows)
 };
 
 namespace detail {
@@ -156,7 +180,7 @@ class CFont {
 class CDC {
  public:
   CDC() = default;
-  virtual ~CDC() = default;
+  virtual ~CDC();
   CDC(const CDC&) = delete;
   CDC& operator=(const CDC&) = delete;
 
@@ -224,6 +248,11 @@ class CDC {
 
  private:
   void DrawLineSpan(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
+  // Windows: the memory DC with the surface selected into it (taken from any other DC that
+  // had it), the current pen, font and colours set; null when there is nothing to draw on.
+  friend class CBitmap;
+  void* Bind();
+  void Unbind();
 
   CBitmap* surface_ = nullptr;
   bool windowSurface_ = false;
@@ -232,6 +261,7 @@ class CDC {
   CPoint position_;
   COLORREF textColor_ = RGB(0, 0, 0);
   COLORREF bkColor_ = RGB(255, 255, 255);
+  void* handle_ = nullptr;  // Windows: the memory DC, made when first drawn with
 };
 
 // A context on a window's pixels; without a window (or when the window has no pixels) it draws

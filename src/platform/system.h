@@ -46,6 +46,13 @@ bool IsAbsolutePath(const std::string& path);
 // address; empty when that is the program itself or the system cannot say.
 std::string GetModulePathOf(const void* address);
 
+// The environment variable the temporary directory comes from: "TMPDIR" on POSIX, "TMP" on
+// Windows.
+const char* TempPathVariable();
+// Sets a variable of the process's environment (removes it when value is null), as getenv and
+// the system's own look-ups (the temporary directory) see it.
+void SetEnv(const std::string& name, const char* value);
+
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 // Makes a file writable by its owner again (the "normal" attributes); FALSE when it fails.
 BOOL SetFileAttributes(const std::string& path, DWORD attributes);

@@ -1,8 +1,8 @@
 // The peak file writer, the peak file name and the zoom ceiling.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <regex>
 #include <vector>
 
@@ -33,8 +33,9 @@ std::string FrameBytes(uint64_t first, size_t count) {
 }
 
 uint64_t FileSize(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 ? uint64_t(st.st_size) : ~uint64_t(0);
+  std::error_code ec;
+  const uint64_t n = std::filesystem::file_size(path, ec);
+  return ec ? ~uint64_t(0) : n;
 }
 
 }  // namespace
@@ -133,23 +134,22 @@ TEST(PeakFileWriter, CreatesOnlyNewOwnerOnlyFilesAndRemovesOnlyItsOwn) {
   {
     CPeakFileWriter w;
     w.Create(128, path);
-    struct stat st;
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(IsOwnerOnly(path));
     w.Remove();
     EXPECT_FALSE(CFileFind().FindFile(path));
   }
   // An existing file or link is never written through, nor removed.
   std::string existing = dir.File("existing.wpk"), link = dir.File("link.wpk");
   WriteFileBytes(existing, "keep");
-  ASSERT_EQ(symlink(existing.c_str(), link.c_str()), 0);
-  for (const std::string& p : {existing, link}) {
+  std::vector<std::string> paths = {existing};
+  if (MakeLink(existing, link)) paths.push_back(link);  // (Wine makes no links)
+  for (const std::string& p : paths) {
     CPeakFileWriter w;
     EXPECT_THROW(w.Create(128, p), CFileException);
     w.Remove();
   }
   EXPECT_EQ(ReadFileBytes(existing), "keep");
-  EXPECT_EQ(ReadFileBytes(link), "keep");
+  if (paths.size() == 2) EXPECT_EQ(ReadFileBytes(link), "keep");
 }
 
 TEST(PeakFileName, ThirtyTwoHexDigitsDirectlyInTheTemporaryDirectory) {
@@ -157,9 +157,10 @@ TEST(PeakFileName, ThirtyTwoHexDigitsDirectlyInTheTemporaryDirectory) {
   const std::string dir = tmp.Dir().Path();
   std::regex name("[0-9A-F]{32}\\.wpk");
   for (const std::string& tmpdir : {dir, dir + "/"}) {
-    setenv("TMPDIR", tmpdir.c_str(), 1);
+    SetEnv(TempPathVariable(), tmpdir.c_str());
     std::string a = NewPeakFilePath(), b = NewPeakFilePath();
-    ASSERT_EQ(a.rfind(dir + "/", 0), 0u) << a;
+    ASSERT_EQ(a.rfind(dir, 0), 0u) << a;
+    EXPECT_TRUE(a[dir.size()] == '/' || a[dir.size()] == '\\') << a;  // the system's separator
     EXPECT_TRUE(std::regex_match(a.substr(dir.size() + 1), name)) << a;
     EXPECT_NE(a, b);
   }

@@ -16,7 +16,7 @@
 #include "module/registration.h"
 #include "platform/registry.h"
 #include "platform/olecontrol.h"
-#include "scoped_env.h"
+#include "support/scoped_env.h"
 #include "support/support.h"
 
 namespace trelvox {

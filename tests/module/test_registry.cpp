@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "platform/registry.h"
-#include "scoped_env.h"
+#include "support/scoped_env.h"
 #include "support/support.h"
 
 namespace trelvox {

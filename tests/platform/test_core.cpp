@@ -1,6 +1,5 @@
 // Files, GUIDs, the debugger channel and property storage.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <set>
 
@@ -38,12 +37,10 @@ TEST(File, ExclusiveCreationRefusesAnExistingFileOrLinkAndIsOwnerOnly) {
     CFile f(path, CFile::modeCreateExclusive | CFile::modeWrite);
     f.Write("abcd", 4);
   }
-  struct stat st;
-  ASSERT_EQ(stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_TRUE(IsOwnerOnly(path));
   EXPECT_THROW(CFile(path, CFile::modeCreateExclusive | CFile::modeWrite), CFileException);
   std::string link = dir.File("link.wpk");
-  ASSERT_EQ(symlink(dir.File("target").c_str(), link.c_str()), 0);
+  ASSERT_TRUE(MakeLink(dir.File("target"), link));
   EXPECT_THROW(CFile(link, CFile::modeCreateExclusive | CFile::modeWrite), CFileException);
   EXPECT_FALSE(CFileFind().FindFile(dir.File("target")));  // nothing was created through it
   CFile r(path, CFile::modeRead);

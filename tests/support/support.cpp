@@ -1,8 +1,5 @@
 #include "support/support.h"
 
-#include <dirent.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +10,7 @@
 #include "control/trelvoxctrl.h"
 #include "hosts/headless/headless_site.h"
 #include "module/module.h"
+#include "platform/system.h"
 
 namespace trelvox {
 
@@ -20,11 +18,21 @@ CTempDir::CTempDir() {
   std::string base = std::filesystem::temp_directory_path().string();
   const char* real = std::getenv("TRELVOX_TEST_BASE");
   if (real && *real) base = real;
-  std::string pattern = base + "/trelvox-test-XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
-  m_path = buf.data();
+  // A new directory of a random name: creation fails rather than reuse one that is there.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    GUID g;
+    if (FAILED(CoCreateGuid(&g))) break;
+    std::string name = GuidToString(g).substr(1, 8);
+    std::string path = JoinPath(base, "trelvox-test-" + name);
+    std::error_code ec;
+    if (std::filesystem::create_directory(path, ec) && !ec) {
+      std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::replace, ec);
+      m_path = path;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a temporary directory in " + base);
 }
 
 CTempDir::~CTempDir() {
@@ -41,19 +49,14 @@ std::vector<std::string> CTempDir::List() const {
 }
 
 CScopedTmpdir::CScopedTmpdir() {
-  if (const char* old = std::getenv("TMPDIR")) {
+  if (const char* old = std::getenv(TempPathVariable())) {
     m_old = old;
     m_hadOld = true;
   }
-  setenv("TMPDIR", m_dir.Path().c_str(), 1);
+  SetEnv(TempPathVariable(), m_dir.Path().c_str());
 }
 
-CScopedTmpdir::~CScopedTmpdir() {
-  if (m_hadOld)
-    setenv("TMPDIR", m_old.c_str(), 1);
-  else
-    unsetenv("TMPDIR");
-}
+CScopedTmpdir::~CScopedTmpdir() { SetEnv(TempPathVariable(), m_hadOld ? m_old.c_str() : nullptr); }
 
 std::string ReadFileBytes(const std::string& path) {
   std::ifstream f(path, std::ios::binary);

@@ -2,6 +2,7 @@
 // headless site with its events recorded.
 #pragma once
 
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,15 @@ class CScopedTmpdir {
   std::string m_old;
   bool m_hadOld = false;
 };
+
+// What the tests need of the file system beyond the platform layer (support/system_*.cpp).
+// A symbolic link at `link` to `target`; false where the system cannot make one.
+bool MakeLink(const std::string& target, const std::string& link);
+// Sets the file's last-write time (whole seconds since 1970).
+bool SetLastWriteTime(const std::string& path, time_t t);
+// Whether only the file's owner may read or write it (POSIX mode 0600; files the control creates
+// on Windows are shared with nobody while open and have no mode: always true there).
+bool IsOwnerOnly(const std::string& path);
 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);

@@ -1,5 +1,7 @@
+// Drawing over POSIX: our own raster on the bitmap's pixels.
 #include "platform/gdi.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cstdlib>
 
@@ -10,8 +12,6 @@ namespace trelvox {
 namespace {
 
 constexpr COLORREF kInvertMask = 0x00FFFFFFu;
-
-int NonNegative(int v) { return v < 0 ? 0 : v; }
 
 // A rectangle given in 64 bits, clipped to [0, w) x [0, h). False when nothing is left.
 bool ClipToBitmap(int64_t& l, int64_t& t, int64_t& r, int64_t& b, int w, int h) {
@@ -56,82 +56,24 @@ bool PatternOn(const DashPattern& p, int64_t i) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// CBitmap
+// CBitmap and CPen: the backend's half
 
-BOOL CBitmap::CreateCompatibleBitmap(CDC*, int w, int h) { return CreateBitmap(w, h, 0); }
-
-BOOL CBitmap::CreateBitmap(int w, int h, COLORREF fill) {
-  w = NonNegative(w);
-  h = NonNegative(h);
-  if (w == 0 || h == 0) w = h = 0;
-  width_ = w;
-  height_ = h;
-  pixels_.assign(size_t(w) * size_t(h), fill);
-  return TRUE;
+void CBitmap::Allocate(int w, int h) {
+  bits_ = new COLORREF[size_t(w) * size_t(h)]();
+  handle_ = nullptr;
 }
 
-void CBitmap::DeleteObject() {
-  width_ = height_ = 0;
-  pixels_.clear();
-  pixels_.shrink_to_fit();
+void CBitmap::Release() {
+  delete[] bits_;
+  bits_ = nullptr;
 }
 
-void CBitmap::Resize(int w, int h) {
-  w = NonNegative(w);
-  h = NonNegative(h);
-  if (w == 0 || h == 0) w = h = 0;
-  if (w == width_ && h == height_) return;
-  std::vector<COLORREF> next(size_t(w) * size_t(h), 0);
-  const int cw = std::min(w, width_);
-  const int ch = std::min(h, height_);
-  for (int y = 0; y < ch; ++y)
-    std::memcpy(&next[size_t(y) * w], &pixels_[size_t(y) * width_], size_t(cw) * sizeof(COLORREF));
-  pixels_ = std::move(next);
-  width_ = w;
-  height_ = h;
-}
+void CPen::ReleaseHandle() {}
 
-COLORREF CBitmap::GetPixel(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return CLR_INVALID;
-  return pixels_[size_t(y) * width_ + x];
-}
-
-void CBitmap::SetPixel(int x, int y, COLORREF color) {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-  pixels_[size_t(y) * width_ + x] = color;
-}
-
-void CBitmap::Fill(COLORREF color) { std::fill(pixels_.begin(), pixels_.end(), color); }
-
-// ---------------------------------------------------------------------------------------------
-// CPen
-
-BOOL CPen::CreatePen(int style, int width, COLORREF color) {
-  if (stock_) return FALSE;
-  if (style < PS_SOLID || style > PS_NULL) return FALSE;
-  created_ = true;
-  style_ = style;
-  width_ = width;
-  color_ = color;
-  return TRUE;
-}
-
-void CPen::DeleteObject() {
-  if (stock_) return;
-  created_ = false;
-  style_ = PS_SOLID;
-  width_ = 1;
-  color_ = 0;
-}
-
-CPen* CPen::GetStockPen() {
-  static CPen* const pen = [] {
-    auto* p = new CPen(PS_SOLID, 1, RGB(0, 0, 0));
-    p->stock_ = true;
-    return p;
-  }();
-  return pen;
-}
+CDC::~CDC() = default;
+// The raster draws on the pixels themselves: nothing to bind.
+void* CDC::Bind() { return nullptr; }
+void CDC::Unbind() {}
 
 // ---------------------------------------------------------------------------------------------
 // CDC: state

@@ -82,6 +82,15 @@ std::string GetModulePathOf(const void* address) {
   return module;
 }
 
+const char* TempPathVariable() { return "TMPDIR"; }
+
+void SetEnv(const std::string& name, const char* value) {
+  if (value)
+    ::setenv(name.c_str(), value, 1);
+  else
+    ::unsetenv(name.c_str());
+}
+
 void detail::SystemDebugOutput(const std::string&) {}
 
 BOOL DeleteFile(const std::string& path) {

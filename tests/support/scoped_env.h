@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/system.h"
+
 namespace trelvox {
 
 class CScopedEnv {
@@ -18,17 +20,11 @@ class CScopedEnv {
   void Set(const char* name, std::optional<std::string> value) {
     const char* old = std::getenv(name);
     m_saved.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-    if (value)
-      setenv(name, value->c_str(), 1);
-    else
-      unsetenv(name);
+    SetEnv(name, value ? value->c_str() : nullptr);
   }
   ~CScopedEnv() {
     for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
-      if (it->second)
-        setenv(it->first, it->second->c_str(), 1);
-      else
-        unsetenv(it->first);
+      SetEnv(it->first, it->second ? it->second->c_str() : nullptr);
     }
   }
 

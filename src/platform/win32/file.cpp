@@ -1,0 +1,148 @@
+// Files over Windows file handles: UTF-8 paths widened for CreateFileW, every failure a
+// CFileException with the system's message. Files the control creates are new files only
+// (CREATE_NEW), shared with nobody while open.
+#include "platform/win32/win32.h"
+
+#include "platform/file.h"
+
+namespace trelvox {
+
+namespace {
+
+HANDLE Handle(intptr_t fd) { return reinterpret_cast<HANDLE>(fd); }
+
+// Seconds from 1601-01-01 (the file times' origin) to 1970-01-01.
+constexpr int64_t kUnixEpochSeconds = 11644473600LL;
+
+time_t UnixSeconds(const FILETIME& ft) {
+  const uint64_t t = (uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  return time_t(int64_t(t / 10000000ULL) - kUnixEpochSeconds);
+}
+
+}  // namespace
+
+CFile::~CFile() {
+  if (m_fd >= 0) ::CloseHandle(Handle(m_fd));
+}
+
+void CFile::Fail(const char* what, int error) const {
+  throw CFileException(m_strPath, std::string(what) + ": " + win32::SystemMessage(DWORD(error)), error);
+}
+
+void CFile::Open(const std::string& path, UINT flags) {
+  Close();
+  m_strPath = path;
+  m_bNoFollow = (flags & modeNoFollow) != 0;
+  ::DWORD access = GENERIC_READ;
+  if (flags & modeReadWrite)
+    access = GENERIC_READ | GENERIC_WRITE;
+  else if (flags & modeWrite)
+    access = GENERIC_WRITE;
+  ::DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  ::DWORD disposition = OPEN_EXISTING;
+  if (flags & modeCreateExclusive) {
+    disposition = CREATE_NEW;
+    share = 0;
+  } else if (flags & modeCreate) {
+    disposition = (flags & modeNoTruncate) ? OPEN_ALWAYS : CREATE_ALWAYS;
+  }
+  ::DWORD attributes = 0x80;  // FILE_ATTRIBUTE_NORMAL
+  if (m_bNoFollow || (flags & modeCreateExclusive)) attributes |= FILE_FLAG_OPEN_REPARSE_POINT;
+  if (path.find_first_of("*?") != std::string::npos) Fail("cannot open", ERROR_INVALID_NAME);
+  HANDLE h = ::CreateFileW(win32::Widen(path).c_str(), access, share, nullptr, disposition,
+                           attributes, nullptr);
+  if (h == INVALID_HANDLE_VALUE) Fail("cannot open", int(::GetLastError()));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (::GetFileInformationByHandle(h, &info)) {
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      ::CloseHandle(h);
+      Fail("cannot open", ERROR_DIRECTORY);
+    }
+    if (m_bNoFollow && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      ::CloseHandle(h);
+      throw CFileException(m_strPath, "cannot open: the path is a link, which is not followed",
+                           ERROR_CANT_ACCESS_FILE, true);
+    }
+  }
+  m_fd = reinterpret_cast<intptr_t>(h);
+}
+
+UINT CFile::Read(void* buffer, UINT count) {
+  if (m_fd < 0) Fail("cannot read", ERROR_INVALID_HANDLE);
+  char* p = static_cast<char*>(buffer);
+  UINT done = 0;
+  while (done < count) {
+    ::DWORD n = 0;
+    if (!::ReadFile(Handle(m_fd), p + done, count - done, &n, nullptr)) {
+      ::DWORD e = ::GetLastError();
+      if (e == ERROR_BROKEN_PIPE || e == ERROR_HANDLE_EOF) break;
+      Fail("cannot read", int(e));
+    }
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
+void CFile::Write(const void* buffer, UINT count) {
+  if (m_fd < 0) Fail("cannot write", ERROR_INVALID_HANDLE);
+  const char* p = static_cast<const char*>(buffer);
+  UINT done = 0;
+  while (done < count) {
+    ::DWORD n = 0;
+    if (!::WriteFile(Handle(m_fd), p + done, count - done, &n, nullptr))
+      Fail("cannot write", int(::GetLastError()));
+    if (n == 0) Fail("cannot write", ERROR_WRITE_FAULT);
+    done += n;
+  }
+}
+
+uint64_t CFile::Seek(int64_t offset, SeekPosition from) {
+  if (m_fd < 0) Fail("cannot seek", ERROR_INVALID_HANDLE);
+  ::DWORD method = from == begin ? FILE_BEGIN : from == current ? FILE_CURRENT : FILE_END;
+  LARGE_INTEGER distance, position;
+  distance.QuadPart = offset;
+  if (!::SetFilePointerEx(Handle(m_fd), distance, &position, method))
+    Fail("cannot seek", int(::GetLastError()));
+  return uint64_t(position.QuadPart);
+}
+
+uint64_t CFile::GetLength() const {
+  if (m_fd < 0) Fail("cannot get the length", ERROR_INVALID_HANDLE);
+  LARGE_INTEGER size;
+  if (!::GetFileSizeEx(Handle(m_fd), &size)) Fail("cannot get the length", int(::GetLastError()));
+  return uint64_t(size.QuadPart);
+}
+
+void CFile::Close() {
+  if (m_fd >= 0) {
+    HANDLE h = Handle(m_fd);
+    m_fd = -1;
+    if (!::CloseHandle(h)) Fail("cannot close", int(::GetLastError()));
+  }
+}
+
+BOOL CFileFind::FindFile(const std::string& path) {
+  m_bFound = false;
+  // A pattern would match other files: this looks up one file by its name.
+  if (path.empty() || path.find_first_of("*?") != std::string::npos) return FALSE;
+  WIN32_FIND_DATAW data;
+  HANDLE h = ::FindFirstFileW(win32::Widen(path).c_str(), &data);
+  if (h == INVALID_HANDLE_VALUE) return FALSE;
+  ::FindClose(h);
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return FALSE;
+  m_bFound = true;
+  m_mtime = UnixSeconds(data.ftLastWriteTime);
+  m_nLength = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  return TRUE;
+}
+
+BOOL CFileFind::FindNextFile() { return FALSE; }
+
+BOOL CFileFind::GetLastWriteTime(CTime& time) const {
+  if (!m_bFound) return FALSE;
+  time = CTime(m_mtime);
+  return TRUE;
+}
+
+}  // namespace trelvox

@@ -1,0 +1,41 @@
+// The tests' file-system helpers over the Windows API.
+// (The platform's declarations come first: the system's macros that share their names are
+// defined after them and used only below.)
+#include "support/support.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+namespace trelvox {
+
+namespace {
+std::wstring Wide(const std::string& s) {
+  int n = ::MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
+  std::wstring w(size_t(n), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
+  return w;
+}
+}  // namespace
+
+bool MakeLink(const std::string& target, const std::string& link) {
+  return ::CreateSymbolicLinkW(Wide(link).c_str(), Wide(target).c_str(),
+                               SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+}
+
+bool SetLastWriteTime(const std::string& path, time_t t) {
+  HANDLE h = ::CreateFileW(Wide(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const uint64_t v = (uint64_t(t) + 11644473600ULL) * 10000000ULL;
+  FILETIME ft{DWORD(v & 0xFFFFFFFFu), DWORD(v >> 32)};
+  const bool ok = ::SetFileTime(h, nullptr, &ft, &ft) != 0;
+  ::CloseHandle(h);
+  return ok;
+}
+
+bool IsOwnerOnly(const std::string& path) {
+  return ::GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace trelvox
