@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/file.h"
+#include "platform/color.h"
 #include "platform/gdi.h"
 #include "hosts/headless/png.h"
 #include "support/support.h"
@@ -13,7 +14,7 @@
 namespace trelvox {
 
 namespace {
-constexpr COLORREF kBack = 0xC0C0C0;  // BackColor 0x8000000F, the button face
+const COLORREF kBack = GetSysColor(COLOR_BTNFACE);  // BackColor 0x8000000F, the button face
 constexpr COLORREF kWave = 0x0000FF;
 constexpr COLORREF kSelectWave = 0x00FF00;
 constexpr COLORREF kFill = 0x00FFFF;

@@ -22,7 +22,7 @@ namespace trelvox {
 
 namespace {
 
-constexpr COLORREF kBack = 0xC0C0C0;  // BackColor 0x8000000F, the button face
+const COLORREF kBack = GetSysColor(COLOR_BTNFACE);  // BackColor 0x8000000F, the button face
 constexpr COLORREF kWave = 0x0000FF;
 constexpr COLORREF kDB = 0x969696;
 constexpr COLORREF kDivider = 0xFFFFFF;

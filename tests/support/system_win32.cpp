@@ -18,8 +18,13 @@ std::wstring Wide(const std::string& s) {
 }  // namespace
 
 bool MakeLink(const std::string& target, const std::string& link) {
-  return ::CreateSymbolicLinkW(Wide(link).c_str(), Wide(target).c_str(),
-                               SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+  // Wine's CreateSymbolicLinkW answers success and makes nothing: a link is one only when it
+  // is there afterwards.
+  if (!::CreateSymbolicLinkW(Wide(link).c_str(), Wide(target).c_str(),
+                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+    return false;
+  DWORD a = ::GetFileAttributesW(Wide(link).c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 bool SetLastWriteTime(const std::string& path, time_t t) {

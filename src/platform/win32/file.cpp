@@ -51,12 +51,18 @@ void CFile::Open(const std::string& path, UINT flags) {
   if (path.find_first_of("*?") != std::string::npos) Fail("cannot open", ERROR_INVALID_NAME);
   HANDLE h = ::CreateFileW(win32::Widen(path).c_str(), access, share, nullptr, disposition,
                            attributes, nullptr);
-  if (h == INVALID_HANDLE_VALUE) Fail("cannot open", int(::GetLastError()));
+  if (h == INVALID_HANDLE_VALUE) {
+    ::DWORD e = ::GetLastError();
+    ::DWORD a = ::GetFileAttributesW(win32::Widen(path).c_str());
+    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY))
+      throw CFileException(m_strPath, "cannot open: it is a directory", int(ERROR_DIRECTORY));
+    Fail("cannot open", int(e));
+  }
   BY_HANDLE_FILE_INFORMATION info;
   if (::GetFileInformationByHandle(h, &info)) {
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       ::CloseHandle(h);
-      Fail("cannot open", ERROR_DIRECTORY);
+      throw CFileException(m_strPath, "cannot open: it is a directory", int(ERROR_DIRECTORY));
     }
     if (m_bNoFollow && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
       ::CloseHandle(h);
