@@ -273,18 +273,23 @@ BOOL CDC::LineTo(int x, int y) {
 // ---------------------------------------------------------------------------------------------
 // CDC: rectangles and blocks
 
+namespace {
+void FillNear(void* handle, CBitmap* surface, int64_t l, int64_t t, int64_t r, int64_t b) {
+  if (!handle) return;
+  RECT rc = NearRect(l, t, r, b, surface->Width(), surface->Height());
+  ::ExtTextOutW(AsDC(handle), 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);
+  ::GdiFlush();
+}
+}  // namespace
+
 void CDC::FillSolidRect(const CRect& rect, COLORREF color) {
-  FillSolidRect(rect.left, rect.top, int(int64_t(rect.right) - rect.left),
-                int(int64_t(rect.bottom) - rect.top), color);
+  SetBkColor(color);
+  FillNear(Bind(), surface_, rect.left, rect.top, rect.right, rect.bottom);
 }
 
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color) {
   SetBkColor(color);
-  HDC dc = AsDC(Bind());
-  if (!dc) return;
-  RECT rc = NearRect(x, y, int64_t(x) + cx, int64_t(y) + cy, surface_->Width(), surface_->Height());
-  ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);
-  ::GdiFlush();
+  FillNear(Bind(), surface_, x, y, int64_t(x) + cx, int64_t(y) + cy);
 }
 
 BOOL CDC::BitBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, DWORD rop) {
