@@ -34,7 +34,7 @@ class CHeadlessSite : public IHostSite {
   // IHostSite
   CRect GetClientRect() override { return CRect(0, 0, m_pixels.Width(), m_pixels.Height()); }
   CBitmap* GetWindowPixels() override { return &m_pixels; }
-  void Invalidate(bool erase) override { m_bInvalid = true; }
+  void Invalidate(bool /*erase*/) override { m_bInvalid = true; }
   void UpdateWindow() override;
   UINT SetTimer(UINT id, UINT elapseMs) override;
   BOOL KillTimer(UINT id) override;

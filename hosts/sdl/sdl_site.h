@@ -50,7 +50,7 @@ class CSdlSite : public IHostSite {
   // IHostSite
   CRect GetClientRect() override { return CRect(0, 0, m_pixels.Width(), m_pixels.Height()); }
   CBitmap* GetWindowPixels() override { return &m_pixels; }
-  void Invalidate(bool erase) override { m_bInvalid = true; }
+  void Invalidate(bool /*erase*/) override { m_bInvalid = true; }
   void UpdateWindow() override { Pump(); }
   UINT SetTimer(UINT id, UINT elapseMs) override;
   BOOL KillTimer(UINT id) override;

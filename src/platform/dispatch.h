@@ -109,9 +109,9 @@ struct DispMember {
   bool bindable = false;
   bool requestEdit = false;
   // A method, or a property's get; args are in declaration order and already checked.
-  std::function<CVariant(COleControl&, std::vector<CVariant>&)> invoke;
+  std::function<CVariant(COleControl&, std::vector<CVariant>&)> invoke = {};
   // A property's put.
-  std::function<void(COleControl&, const CVariant&)> put;
+  std::function<void(COleControl&, const CVariant&)> put = {};
 };
 
 struct EventMember {

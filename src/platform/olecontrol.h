@@ -132,11 +132,11 @@ class COleControl : public CWnd, public IDispatch {
   void PaintWindow();
 
   // Handlers; the base versions are the default handling.
-  virtual void OnDraw(CDC* dc, const CRect& bounds, const CRect& invalid) {}
-  virtual void OnLButtonDown(UINT flags, CPoint point) {}
-  virtual void OnMouseMove(UINT flags, CPoint point) {}
-  virtual void OnLButtonUp(UINT flags, CPoint point) {}
-  virtual void OnTimer(UINT id) { Default(); }
+  virtual void OnDraw(CDC* /*dc*/, const CRect& /*bounds*/, const CRect& /*invalid*/) {}
+  virtual void OnLButtonDown(UINT /*flags*/, CPoint /*point*/) {}
+  virtual void OnMouseMove(UINT /*flags*/, CPoint /*point*/) {}
+  virtual void OnLButtonUp(UINT /*flags*/, CPoint /*point*/) {}
+  virtual void OnTimer(UINT /*id*/) { Default(); }
   virtual BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
   // The default handling of the message being handled.
   void Default() {}

@@ -149,7 +149,9 @@ TEST(PeakFileWriter, CreatesOnlyNewOwnerOnlyFilesAndRemovesOnlyItsOwn) {
     w.Remove();
   }
   EXPECT_EQ(ReadFileBytes(existing), "keep");
-  if (paths.size() == 2) EXPECT_EQ(ReadFileBytes(link), "keep");
+  if (paths.size() == 2) {
+    EXPECT_EQ(ReadFileBytes(link), "keep");
+  }
 }
 
 TEST(PeakFileName, ThirtyTwoHexDigitsDirectlyInTheTemporaryDirectory) {

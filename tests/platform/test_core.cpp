@@ -45,8 +45,9 @@ TEST(File, ExclusiveCreationRefusesAnExistingFileOrLinkAndIsOwnerOnly) {
   EXPECT_TRUE(IsOwnerOnly(path));
   EXPECT_THROW(CFile(path, CFile::modeCreateExclusive | CFile::modeWrite), CFileException);
   std::string link = dir.File("link.wpk");
-  if (MakeLink(dir.File("target"), link))  // (Wine makes no links)
+  if (MakeLink(dir.File("target"), link)) {  // (Wine makes no links)
     EXPECT_THROW(CFile(link, CFile::modeCreateExclusive | CFile::modeWrite), CFileException);
+  }
   EXPECT_FALSE(CFileFind().FindFile(dir.File("target")));  // nothing was created through it
   CFile r(path, CFile::modeRead);
   char buf[8];

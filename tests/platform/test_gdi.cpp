@@ -13,7 +13,7 @@
 
 namespace trelvox {
 
-static void PrintTo(const CRect& r, std::ostream* os) {
+[[maybe_unused]] static void PrintTo(const CRect& r, std::ostream* os) {
   *os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
 }
 static void PrintTo(const CPoint& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }

@@ -282,7 +282,9 @@ TEST_F(OverlayTest, NegativeScrollPassesOverColumnsBeforeTheFile) {
   for (int c = 3; c <= 10; ++c) {
     const int lower = Lane1Rows(c - 3).first;
     EXPECT_EQ(s->GetPixel(c, lower), kSelectWave) << c;
-    if (c > 3) EXPECT_NE(s->GetPixel(c, lower + 1), kSelectWave) << c;
+    if (c > 3) {
+      EXPECT_NE(s->GetPixel(c, lower + 1), kSelectWave) << c;
+    }
   }
   EXPECT_FALSE(ColumnHas(*s, 11, kSelectWave));
 }

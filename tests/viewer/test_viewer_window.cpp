@@ -74,7 +74,9 @@ class ViewerWindow : public ::testing::Test {
                               " --name trelvox " + actions[i] + " >" + log + " 2>&1";
       const int status = std::system(cmd.c_str());
       // (The window is gone by the time q's release is sent: the viewer's exit status tells.)
-      if (i + 1 < actions.size()) EXPECT_EQ(status, 0) << cmd << "\n" << ReadFileBytes(log);
+      if (i + 1 < actions.size()) {
+        EXPECT_EQ(status, 0) << cmd << "\n" << ReadFileBytes(log);
+      }
     }
     CRun run;
     run.status = Wait(pid);
