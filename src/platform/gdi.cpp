@@ -2,12 +2,46 @@
 #include "platform/gdi.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace trelvox {
 
 namespace {
+
 int NonNegative(int v) { return v < 0 ? 0 : v; }
+
+// On/off run lengths of the styled pens.
+struct DashPattern {
+  int runs[6];
+  int count;
+  int period;
+};
+
+const DashPattern* PatternOf(int style) {
+  static const DashPattern kDash{{18, 6}, 2, 24};
+  static const DashPattern kDot{{3, 3}, 2, 6};
+  static const DashPattern kDashDot{{9, 6, 3, 6}, 4, 24};
+  static const DashPattern kDashDotDot{{9, 3, 3, 3, 3, 3}, 6, 24};
+  switch (style) {
+    case PS_DASH: return &kDash;
+    case PS_DOT: return &kDot;
+    case PS_DASHDOT: return &kDashDot;
+    case PS_DASHDOTDOT: return &kDashDotDot;
+    default: return nullptr;
+  }
+}
+
+// Whether step i of a styled line is on a dash (even runs) or in a gap.
+bool PatternOn(const DashPattern& p, int64_t i) {
+  int pos = int(i % p.period);
+  for (int k = 0; k < p.count; ++k) {
+    if (pos < p.runs[k]) return (k % 2) == 0;
+    pos -= p.runs[k];
+  }
+  return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -131,6 +165,105 @@ CPen* CPen::GetStockPen() {
     return p;
   }();
   return pen;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The line raster: every line on POSIX; on Windows the lines whose ends lie beyond the range GDI
+// draws correctly.
+
+// Step i (0 <= i < n) of a line whose major axis moves n pixels and whose minor axis moves m
+// (0 <= m <= n) is offset round(i * m / n) pixels along the minor axis; a step that lands half
+// way takes the smaller minor coordinate, as GDI does (the upper row, or the left column): halves
+// round down when the minor axis goes up, else away from the start. The steps that land on the bitmap are found directly: the major coordinate
+// is linear in i and the minor offset is monotonic in i, so each bound is a division or a
+// binary search and no off-bitmap step is visited.
+void CDC::DrawLineSpan(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+  if (!surface_ || surface_->IsEmpty() || !surface_->Bits()) return;
+  const CPen* pen = GetCurrentPen();
+  if (!pen->IsCreated() || pen->GetStyle() == PS_NULL) return;
+  const int64_t dx = x1 - x0;
+  const int64_t dy = y1 - y0;
+  if (dx == 0 && dy == 0) return;
+
+  const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+  const int64_t n = xMajor ? std::llabs(dx) : std::llabs(dy);
+  const int64_t m = xMajor ? std::llabs(dy) : std::llabs(dx);
+  const int64_t majorStep = (xMajor ? dx : dy) < 0 ? -1 : 1;
+  const int64_t minorStep = (xMajor ? dy : dx) < 0 ? -1 : 1;
+  const int64_t major0 = xMajor ? x0 : y0;
+  const int64_t minor0 = xMajor ? y0 : x0;
+  const int64_t majorLimit = xMajor ? surface_->Width() : surface_->Height();
+  const int64_t minorLimit = xMajor ? surface_->Height() : surface_->Width();
+
+  const int64_t half = minorStep > 0 ? n - 1 : n;  // the tie rule
+  auto offset = [&](int64_t i) -> int64_t {
+    return int64_t((__int128(2) * i * m + half) / (__int128(2) * n));
+  };
+
+  // Steps whose major coordinate major0 + majorStep * i lies in [0, majorLimit).
+  int64_t lo = 0, hi = n - 1;
+  if (majorStep > 0) {
+    lo = std::max(lo, -major0);
+    hi = std::min(hi, majorLimit - 1 - major0);
+  } else {
+    lo = std::max(lo, major0 - (majorLimit - 1));
+    hi = std::min(hi, major0);
+  }
+  if (lo > hi) return;
+
+  // First step in [from, to] whose offset reaches at least `target` (to + 1 when none does).
+  auto firstAtLeast = [&](int64_t from, int64_t to, int64_t target) {
+    int64_t a = from, b = to + 1;
+    while (a < b) {
+      int64_t mid = a + (b - a) / 2;
+      if (offset(mid) >= target) b = mid;
+      else a = mid + 1;
+    }
+    return a;
+  };
+
+  const DashPattern* pattern = PatternOf(pen->GetStyle());
+  const COLORREF color = pen->GetColor();
+  const COLORREF gapColor = bkColor_;
+  const int width = std::max(1, pen->GetWidth());
+  COLORREF* bits = surface_->Bits();
+  const int64_t stride = surface_->Width();
+
+  for (int t = -(width - 1) / 2; t <= width / 2; ++t) {
+    // The minor coordinate minor0 + t + minorStep * offset(i) must lie in [0, minorLimit).
+    const int64_t base = minor0 + t;
+    int64_t minOffset, maxOffset;
+    if (minorStep > 0) {
+      minOffset = -base;
+      maxOffset = minorLimit - 1 - base;
+    } else {
+      minOffset = base - (minorLimit - 1);
+      maxOffset = base;
+    }
+    if (maxOffset < 0 || minOffset > m) continue;
+    const int64_t first = firstAtLeast(lo, hi, minOffset);
+    const int64_t last = firstAtLeast(lo, hi, maxOffset + 1) - 1;
+    if (first > last) continue;
+    // offset(i) = (2im + half) / 2n, carried from step to step as quotient and remainder: each
+    // step adds 2m <= 2n to the numerator, so the quotient grows by at most one.
+    const __int128 num = __int128(2) * first * m + half;
+    const int64_t den = 2 * n;
+    int64_t q = int64_t(num / den);
+    int64_t r = int64_t(num % den);
+    for (int64_t i = first; i <= last; ++i) {
+      const int64_t major = major0 + majorStep * i;
+      const int64_t minor = base + minorStep * q;
+      const int64_t px = xMajor ? major : minor;
+      const int64_t py = xMajor ? minor : major;
+      const COLORREF c = (!pattern || PatternOn(*pattern, i)) ? color : gapColor;
+      bits[py * stride + px] = c;
+      r += 2 * m;
+      if (r >= den) {
+        r -= den;
+        ++q;
+      }
+    }
+  }
 }
 
 }  // namespace trelvox

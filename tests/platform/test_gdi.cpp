@@ -199,6 +199,32 @@ TEST(LineTo, FarEndsFollowTheSameSlopeAsNearOnes) {
   }
 }
 
+// A step that lands half way between two pixels takes the smaller minor coordinate, as GDI
+// does: the upper row of an x-major line, the left column of a y-major one, whichever way the
+// line runs.
+TEST(LineTo, HalfwayStepsTakeTheSmallerMinorCoordinate) {
+  struct Case {
+    CPoint from, to;
+    std::vector<std::string> picture;
+  } cases[] = {
+      {{0, 0}, {4, 1}, {"###..", "...#."}},  // step 2 of 4 is half way down: the upper row
+      {{0, 1}, {4, 0}, {"..##.", "##..."}},  // ... and half way up
+      {{4, 0}, {0, 1}, {"..###", ".#..."}},  // right to left (the end point is not drawn)
+      {{4, 1}, {0, 0}, {".##..", "...##"}},
+      {{0, 0}, {1, 4}, {"#.", "#.", "#.", ".#", ".."}},  // half way right: the left column
+      {{1, 0}, {0, 4}, {".#", ".#", "#.", "#.", ".."}},
+  };
+  for (const Case& c : cases) {
+    CBitmap b(int(c.picture[0].size()), int(c.picture.size()), kPaper);
+    MemoryDC dc(&b);
+    CPen pen(PS_SOLID, 0, kInk);
+    dc.SelectObject(&pen);
+    dc.MoveTo(c.from);
+    dc.LineTo(c.to);
+    EXPECT_EQ(Picture(b, kInk), c.picture) << c.from.x << "," << c.from.y << " to " << c.to.x << "," << c.to.y;
+  }
+}
+
 TEST(LineTo, MoveToAnswersThePreviousPosition) {
   CBitmap b(4, 4);
   MemoryDC dc(&b);
@@ -251,8 +277,8 @@ TEST(FillSolidRect, FillsTheClippedHalfOpenRectangleAndSetsTheBackground) {
       {{-3, -2, 2, 3}, {0, 0, 2, 3}},
       {{7, 6, 2000000000, 2000000000}, {7, 6, 10, 8}},
       {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, {0, 0, 10, 8}},
-      {{5, 5, 2, 7}, {}},  // right < left: not turned around
-      {{2, 6, 5, 3}, {}},  // bottom < top
+      {{5, 5, 2, 7}, {2, 5, 5, 7}},  // right < left: the corners sorted, as GDI does
+      {{2, 6, 5, 3}, {2, 3, 5, 6}},  // bottom < top
       {{4, 2, 4, 6}, {}},  // no width
       {kNoneRect, {}},
       {{12, 0, 20, 8}, {}},
@@ -345,7 +371,41 @@ const CRect kXorRects[] = {
     {0, 4, 12, 5},    {3, 3, 4, 4},         {8, 2, 20, 30}, {3, 1, 5, 3},
     {5, 5, 5, 9},     {6, 6, 2, 2},         kNoneRect,      {-100, -100, 100, 100},
     {-5, 2, 40, 3},   {INT32_MIN, 0, INT32_MAX, 10}, {4, 1, 5, 8},  // one pixel wide
+    {6, 2, 2, 7},     {1, 8, 9, 3},         {2, 3, 9, 9},   {3, 2, 8, 9},  // unordered; parities
 };
+
+// What GDI inverts for a rectangle: an edge pair given the wrong way round covers (r, l] (or
+// (b, t]) instead of [l, r).
+CRect InvertedArea(const CRect& r) {
+  CRect a = r;
+  if (a.left > a.right) a = CRect(a.right + 1, a.top, a.left + 1, a.bottom);
+  if (a.top > a.bottom) a = CRect(a.left, a.bottom + 1, a.right, a.top + 1);
+  return a;
+}
+
+// The pixels GDI's focus rectangle inverts on a w x h bitmap: its outline (corners sorted) as one
+// closed path from the top-right pixel leftwards, down, right and up, every other path pixel
+// inverted, starting with the first; a pixel the path passes twice may cancel.
+std::vector<bool> FocusDots(const CRect& rect, int w, int h) {
+  std::vector<bool> dots(size_t(w) * h, false);
+  // Edges far outside the bitmap are walked from just outside it, moved by an even number of
+  // pixels so that every path pixel on the bitmap keeps the parity of its place on the path.
+  auto near = [](int64_t v, int64_t limit) {
+    if (v < -2) return -2 - (v & 1);
+    if (v > limit + 2) return limit + 2 + ((v - limit) & 1);
+    return v;
+  };
+  const int64_t l = near(std::min(rect.left, rect.right), w), r = near(std::max(rect.left, rect.right), w);
+  const int64_t t = near(std::min(rect.top, rect.bottom), h), b = near(std::max(rect.top, rect.bottom), h);
+  if (l == r || t == b) return dots;
+  int64_t x = r - 1, y = t, k = 0;
+  const struct { int dx, dy; int64_t n; } legs[] = {
+      {-1, 0, r - l - 1}, {0, 1, b - t - 1}, {1, 0, r - l - 1}, {0, -1, b - t - 1}};
+  for (const auto& leg : legs)
+    for (int64_t j = 0; j < leg.n; ++j, ++k, x += leg.dx, y += leg.dy)
+      if (k % 2 == 0 && x >= 0 && x < w && y >= 0 && y < h) dots[size_t(y) * w + x] = !dots[size_t(y) * w + x];
+  return dots;
+}
 
 TEST(InvertRect, InvertsExactlyTheClippedRectAndTwiceRestores) {
   for (const CRect& r : kXorRects) {
@@ -353,9 +413,10 @@ TEST(InvertRect, InvertsExactlyTheClippedRectAndTwiceRestores) {
     const CBitmap before = b;
     MemoryDC dc(&b);
     dc.InvertRect(r);
+    const CRect area = InvertedArea(r);
     for (int y = 0; y < 10; ++y)
       for (int x = 0; x < 12; ++x)
-        ASSERT_EQ(b.GetPixel(x, y), before.GetPixel(x, y) ^ (r.PtInRect(CPoint(x, y)) ? 0x00FFFFFFu : 0u))
+        ASSERT_EQ(b.GetPixel(x, y), before.GetPixel(x, y) ^ (area.PtInRect(CPoint(x, y)) ? 0x00FFFFFFu : 0u))
             << r.left << "," << r.top << "," << r.right << "," << r.bottom << " at " << x << "," << y;
     dc.InvertRect(r);
     EXPECT_EQ(b, before);
@@ -370,34 +431,11 @@ TEST(DrawFocusRect, DotsTheBorderByExclusiveOrAndTwiceRestores) {
     const CBitmap before = b;
     MemoryDC dc(&b);
     dc.DrawFocusRect(r);
-
-    auto onBorder = [&](int x, int y) {
-      return r.PtInRect(CPoint(x, y)) &&
-             (x == r.left || int64_t(x) == int64_t(r.right) - 1 || y == r.top || int64_t(y) == int64_t(r.bottom) - 1);
-    };
-    auto changed = [&](int x, int y) { return b.GetPixel(x, y) != before.GetPixel(x, y); };
-    int borderPixels = 0, changedPixels = 0;
+    const std::vector<bool> dots = FocusDots(r, 12, 10);
     for (int y = 0; y < 10; ++y)
-      for (int x = 0; x < 12; ++x) {
-        if (!changed(x, y)) {
-          borderPixels += onBorder(x, y);
-          continue;
-        }
-        ++changedPixels;
-        ++borderPixels;
-        ASSERT_TRUE(onBorder(x, y)) << name << " at " << x << "," << y;
-        ASSERT_EQ(b.GetPixel(x, y), before.GetPixel(x, y) ^ 0x00FFFFFFu) << name;
-        // Dotted: of two neighbouring border pixels exactly one is inverted.
-        for (CPoint n : {CPoint(x + 1, y), CPoint(x - 1, y), CPoint(x, y + 1), CPoint(x, y - 1)})
-          if (n.x >= 0 && n.x < 12 && n.y >= 0 && n.y < 10 && onBorder(n.x, n.y)) {
-            ASSERT_FALSE(changed(n.x, n.y)) << name << " at " << n.x << "," << n.y;
-          }
-      }
-    if (borderPixels >= 2) {
-      EXPECT_GE(changedPixels, borderPixels / 2) << name;
-    } else {
-      EXPECT_LE(changedPixels, borderPixels) << name;
-    }
+      for (int x = 0; x < 12; ++x)
+        ASSERT_EQ(b.GetPixel(x, y), before.GetPixel(x, y) ^ (dots[size_t(y) * 12 + x] ? 0x00FFFFFFu : 0u))
+            << name << " at " << x << "," << y;
     dc.DrawFocusRect(r);
     EXPECT_EQ(b, before) << name;
   }

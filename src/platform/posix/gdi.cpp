@@ -22,37 +22,6 @@ bool ClipToBitmap(int64_t& l, int64_t& t, int64_t& r, int64_t& b, int w, int h) 
   return l < r && t < b;
 }
 
-// On/off run lengths of the styled pens.
-struct DashPattern {
-  int runs[6];
-  int count;
-  int period;
-};
-
-const DashPattern* PatternOf(int style) {
-  static const DashPattern kDash{{18, 6}, 2, 24};
-  static const DashPattern kDot{{3, 3}, 2, 6};
-  static const DashPattern kDashDot{{9, 6, 3, 6}, 4, 24};
-  static const DashPattern kDashDotDot{{9, 3, 3, 3, 3, 3}, 6, 24};
-  switch (style) {
-    case PS_DASH: return &kDash;
-    case PS_DOT: return &kDot;
-    case PS_DASHDOT: return &kDashDot;
-    case PS_DASHDOTDOT: return &kDashDotDot;
-    default: return nullptr;
-  }
-}
-
-// Whether step i of a styled line is on a dash (even runs) or in a gap.
-bool PatternOn(const DashPattern& p, int64_t i) {
-  int pos = int(i % p.period);
-  for (int k = 0; k < p.count; ++k) {
-    if (pos < p.runs[k]) return (k % 2) == 0;
-    pos -= p.runs[k];
-  }
-  return false;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -152,121 +121,29 @@ BOOL CDC::LineTo(int x, int y) {
   return TRUE;
 }
 
-// Step i (0 <= i < n) of a line whose major axis moves n pixels and whose minor axis moves m
-// (0 <= m <= n) is offset round(i * m / n) pixels along the minor axis, halves rounded away
-// from the start. The steps that land on the bitmap are found directly: the major coordinate
-// is linear in i and the minor offset is monotonic in i, so each bound is a division or a
-// binary search and no off-bitmap step is visited.
-void CDC::DrawLineSpan(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-  if (!surface_ || surface_->IsEmpty()) return;
-  const CPen* pen = GetCurrentPen();
-  if (!pen->IsCreated() || pen->GetStyle() == PS_NULL) return;
-  const int64_t dx = x1 - x0;
-  const int64_t dy = y1 - y0;
-  if (dx == 0 && dy == 0) return;
-
-  const bool xMajor = std::llabs(dx) >= std::llabs(dy);
-  const int64_t n = xMajor ? std::llabs(dx) : std::llabs(dy);
-  const int64_t m = xMajor ? std::llabs(dy) : std::llabs(dx);
-  const int64_t majorStep = (xMajor ? dx : dy) < 0 ? -1 : 1;
-  const int64_t minorStep = (xMajor ? dy : dx) < 0 ? -1 : 1;
-  const int64_t major0 = xMajor ? x0 : y0;
-  const int64_t minor0 = xMajor ? y0 : x0;
-  const int64_t majorLimit = xMajor ? surface_->Width() : surface_->Height();
-  const int64_t minorLimit = xMajor ? surface_->Height() : surface_->Width();
-
-  auto offset = [&](int64_t i) -> int64_t {
-    return int64_t((__int128(2) * i * m + n) / (__int128(2) * n));
-  };
-
-  // Steps whose major coordinate major0 + majorStep * i lies in [0, majorLimit).
-  int64_t lo = 0, hi = n - 1;
-  if (majorStep > 0) {
-    lo = std::max(lo, -major0);
-    hi = std::min(hi, majorLimit - 1 - major0);
-  } else {
-    lo = std::max(lo, major0 - (majorLimit - 1));
-    hi = std::min(hi, major0);
-  }
-  if (lo > hi) return;
-
-  // First step in [from, to] whose offset reaches at least `target` (to + 1 when none does).
-  auto firstAtLeast = [&](int64_t from, int64_t to, int64_t target) {
-    int64_t a = from, b = to + 1;
-    while (a < b) {
-      int64_t mid = a + (b - a) / 2;
-      if (offset(mid) >= target) b = mid;
-      else a = mid + 1;
-    }
-    return a;
-  };
-
-  const DashPattern* pattern = PatternOf(pen->GetStyle());
-  const COLORREF color = pen->GetColor();
-  const COLORREF gapColor = bkColor_;
-  const int width = std::max(1, pen->GetWidth());
-  COLORREF* bits = surface_->Bits();
-  const int64_t stride = surface_->Width();
-
-  for (int t = -(width - 1) / 2; t <= width / 2; ++t) {
-    // The minor coordinate minor0 + t + minorStep * offset(i) must lie in [0, minorLimit).
-    const int64_t base = minor0 + t;
-    int64_t minOffset, maxOffset;
-    if (minorStep > 0) {
-      minOffset = -base;
-      maxOffset = minorLimit - 1 - base;
-    } else {
-      minOffset = base - (minorLimit - 1);
-      maxOffset = base;
-    }
-    if (maxOffset < 0 || minOffset > m) continue;
-    const int64_t first = firstAtLeast(lo, hi, minOffset);
-    const int64_t last = firstAtLeast(lo, hi, maxOffset + 1) - 1;
-    if (first > last) continue;
-    // offset(i) = (2im + n) / 2n, carried from step to step as quotient and remainder: each
-    // step adds 2m <= 2n to the numerator, so the quotient grows by at most one.
-    const __int128 num = __int128(2) * first * m + n;
-    const int64_t den = 2 * n;
-    int64_t q = int64_t(num / den);
-    int64_t r = int64_t(num % den);
-    for (int64_t i = first; i <= last; ++i) {
-      const int64_t major = major0 + majorStep * i;
-      const int64_t minor = base + minorStep * q;
-      const int64_t px = xMajor ? major : minor;
-      const int64_t py = xMajor ? minor : major;
-      const COLORREF c = (!pattern || PatternOn(*pattern, i)) ? color : gapColor;
-      bits[py * stride + px] = c;
-      r += 2 * m;
-      if (r >= den) {
-        r -= den;
-        ++q;
-      }
-    }
-  }
-}
-
 // ---------------------------------------------------------------------------------------------
 // CDC: rectangles and blocks
 
+namespace {
+// Fills [l, r) x [t, b) with the corners sorted (as GDI does for unordered rectangles).
+void FillSorted(CBitmap* surface, int64_t l, int64_t t, int64_t r, int64_t b, COLORREF color) {
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  if (!ClipToBitmap(l, t, r, b, surface->Width(), surface->Height())) return;
+  COLORREF* bits = surface->Bits();
+  const int64_t stride = surface->Width();
+  for (int64_t y = t; y < b; ++y) std::fill(bits + y * stride + l, bits + y * stride + r, color);
+}
+}  // namespace
+
 void CDC::FillSolidRect(const CRect& rect, COLORREF color) {
   SetBkColor(color);
-  if (!surface_) return;
-  int64_t l = rect.left, t = rect.top, r = rect.right, b = rect.bottom;
-  if (!ClipToBitmap(l, t, r, b, surface_->Width(), surface_->Height())) return;
-  COLORREF* bits = surface_->Bits();
-  const int64_t stride = surface_->Width();
-  for (int64_t y = t; y < b; ++y) std::fill(bits + y * stride + l, bits + y * stride + r, color);
+  if (surface_) FillSorted(surface_, rect.left, rect.top, rect.right, rect.bottom, color);
 }
 
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color) {
   SetBkColor(color);
-  if (!surface_) return;
-  int64_t l = x, t = y, r = int64_t(x) + cx, b = int64_t(y) + cy;
-  if (!ClipToBitmap(l, t, r, b, surface_->Width(), surface_->Height())) return;
-  COLORREF* bits = surface_->Bits();
-  const int64_t stride = surface_->Width();
-  for (int64_t yy = t; yy < b; ++yy)
-    std::fill(bits + yy * stride + l, bits + yy * stride + r, color);
+  if (surface_) FillSorted(surface_, x, y, int64_t(x) + cx, int64_t(y) + cy, color);
 }
 
 BOOL CDC::BitBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, DWORD rop) {
@@ -300,9 +177,20 @@ BOOL CDC::BitBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, DWORD
   return TRUE;
 }
 
+// An edge given the wrong way round covers (right, left] (or (bottom, top]), as GDI's does.
 void CDC::InvertRect(const CRect& rect) {
   if (!surface_) return;
   int64_t l = rect.left, t = rect.top, r = rect.right, b = rect.bottom;
+  if (l > r) {
+    std::swap(l, r);
+    ++l;
+    ++r;
+  }
+  if (t > b) {
+    std::swap(t, b);
+    ++t;
+    ++b;
+  }
   if (!ClipToBitmap(l, t, r, b, surface_->Width(), surface_->Height())) return;
   COLORREF* bits = surface_->Bits();
   const int64_t stride = surface_->Width();
@@ -310,32 +198,43 @@ void CDC::InvertRect(const CRect& rect) {
     for (int64_t x = l; x < r; ++x) bits[y * stride + x] ^= kInvertMask;
 }
 
+// As GDI draws it: the outline of the rectangle (corners sorted) walked as one closed path from
+// its top-right pixel (r - 1, t) leftwards, down, right and up, every other pixel of the path
+// inverted, starting with the first. Each border pixel of a rectangle at least two pixels wide
+// and tall is on the path once, so a pixel is inverted when x + y has the parity of r - 1 + t;
+// in a rectangle one pixel wide or tall the path runs over its pixels twice and most cancel.
 void CDC::DrawFocusRect(const CRect& rect) {
-  if (!surface_ || rect.IsRectEmpty()) return;
+  if (!surface_) return;
+  const int64_t l = std::min(rect.left, rect.right), r = std::max(rect.left, rect.right);
+  const int64_t t = std::min(rect.top, rect.bottom), b = std::max(rect.top, rect.bottom);
+  if (l == r || t == b) return;
   const int64_t w = surface_->Width(), h = surface_->Height();
   COLORREF* bits = surface_->Bits();
-  auto dots = [&](int64_t y, int64_t x0, int64_t x1) {  // row y, columns [x0, x1]
-    if (y < 0 || y >= h) return;
-    x0 = std::max<int64_t>(x0, 0);
-    x1 = std::min<int64_t>(x1, w - 1);
-    for (int64_t x = x0 + ((x0 + y) & 1); x <= x1; x += 2) bits[y * w + x] ^= kInvertMask;
+  // `len` pixels from (x0, y0) a step (dx, dy) apart, the first of them path pixel k0; only the
+  // steps on the bitmap are visited.
+  auto segment = [&](int64_t x0, int64_t y0, int dx, int dy, int64_t len, int64_t k0) {
+    int64_t lo = 0, hi = len - 1;
+    auto bound = [&](int64_t start, int d, int64_t limit) {  // start + d * j in [0, limit)
+      if (d > 0) {
+        lo = std::max(lo, -start);
+        hi = std::min(hi, limit - 1 - start);
+      } else if (d < 0) {
+        lo = std::max(lo, start - (limit - 1));
+        hi = std::min(hi, start);
+      } else if (start < 0 || start >= limit) {
+        hi = -1;
+      }
+    };
+    bound(x0, dx, w);
+    bound(y0, dy, h);
+    for (int64_t j = lo + ((k0 + lo) & 1); j <= hi; j += 2)
+      bits[(y0 + dy * j) * w + (x0 + dx * j)] ^= kInvertMask;
   };
-  auto column = [&](int64_t x, int64_t y0, int64_t y1) {  // column x, rows [y0, y1]
-    if (x < 0 || x >= w) return;
-    y0 = std::max<int64_t>(y0, 0);
-    y1 = std::min<int64_t>(y1, h - 1);
-    for (int64_t y = y0 + ((x + y0) & 1); y <= y1; y += 2) bits[y * w + x] ^= kInvertMask;
-  };
-  const int64_t left = rect.left, top = rect.top;
-  const int64_t right = int64_t(rect.right) - 1, bottom = int64_t(rect.bottom) - 1;
-  // Top and bottom rows in full, then the sides between them; a pixel shared by two edges is
-  // visited once.
-  dots(top, left, right);
-  if (bottom != top) dots(bottom, left, right);
-  if (bottom - top >= 2) {
-    column(left, top + 1, bottom - 1);
-    if (right != left) column(right, top + 1, bottom - 1);
-  }
+  const int64_t across = r - l - 1, down = b - t - 1;
+  segment(r - 1, t, -1, 0, across, 0);
+  segment(l, t, 0, 1, down, across);
+  segment(l, b - 1, 1, 0, across, across + down);
+  segment(r - 1, b - 1, 0, -1, down, 2 * across + down);
 }
 
 // ---------------------------------------------------------------------------------------------

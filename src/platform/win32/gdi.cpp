@@ -260,11 +260,21 @@ CPoint CDC::MoveTo(int x, int y) {
   return previous;
 }
 
+// GDI draws lines exactly within this range of coordinates; beyond it (the system's fixed-point
+// limit) the platform's own line, which follows GDI's rules, draws them.
+constexpr int32_t kGdiLineRange = 1 << 26;
+
 BOOL CDC::LineTo(int x, int y) {
   if (HDC dc = AsDC(Bind())) {
-    ::MoveToEx(dc, position_.x, position_.y, nullptr);
-    ::LineTo(dc, x, y);
-    ::GdiFlush();
+    auto beyond = [](int v) { return v < -kGdiLineRange || v > kGdiLineRange; };
+    if (beyond(position_.x) || beyond(position_.y) || beyond(x) || beyond(y)) {
+      ::GdiFlush();
+      DrawLineSpan(position_.x, position_.y, x, y);
+    } else {
+      ::MoveToEx(dc, position_.x, position_.y, nullptr);
+      ::LineTo(dc, x, y);
+      ::GdiFlush();
+    }
   }
   position_ = CPoint(x, y);
   return TRUE;

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 #include "apps/trelvox/wavegen.h"
 #include "hosts/headless/host_script.h"
+#include "platform/color.h"
 #include "support/support.h"
 
 namespace trelvox {
@@ -46,13 +48,19 @@ TEST(HostSession, LoadZoomScrollSelectPlayAndBlink) {
       "pixel 16 100\n"
       "timer\n"
       "tick\n"
-      "pixel 40 100\n"
+      "pixel 41 100\n"
       "tick\n"
-      "pixel 40 100\n"
+      "pixel 41 100\n"
       "tick 5\n"
-      "pixel 40 100\n");
+      "pixel 41 100\n");
   std::ostringstream out;
   EXPECT_EQ(RunHostScript(in, out), 0);
+  const COLORREF back = GetSysColor(COLOR_BTNFACE);
+  auto Hex = [](COLORREF c) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%08X\n", unsigned(c));
+    return std::string(buf);
+  };
   EXPECT_EQ(out.str(),
             "event Message \"Building Peaks\"\n"
             "event ProgressIndicator 0\n"
@@ -70,11 +78,12 @@ TEST(HostSession, LoadZoomScrollSelectPlayAndBlink) {
             "capture=0\n"
             "lStartPos=12800\n"  // frames 6400 and 14080: columns 50 and 110 at scroll 10
             "lEndPos=28160\n"
-            "0x003F3F3F\n"  // the marker at client x 15..16 inverts the background
-            "0x00C0C0C0\n"
+            + Hex(back ^ 0xFFFFFFu) +  // the marker at client x 15..16 inverts the background
+            Hex(back) +
             "timer=1971 period=500\n"
             // The press left its caret at x 100: the first tick removes it; the selection
-            // background at x 40 is white until the second tick draws the caret there.
+            // background at x 40..41 is white until the second tick draws the caret there, its
+            // dots on row 100 in column 41 (anchored at the caret's top-right pixel, row 34).
             "0x00FFFFFF\n"
             "0x00000000\n"
             "0x00000000\n");  // another timer id changes nothing
