@@ -447,8 +447,8 @@ TEST_F(WaveformTest, TonePictures) {
   std::vector<Frame> frames;
   for (int i = 0; i < 44100 * 3; ++i) {
     const double t = i / 44100.0, env = 0.2 + 0.8 * (i % 44100) / 44100.0;
-    frames.emplace_back(int16_t(32767 * env * std::sin(2 * 3.14159265358979323846 * 220 * t)),
-                        int16_t(20000 * std::sin(2 * 3.14159265358979323846 * 330 * t)));
+    frames.emplace_back(int16_t(32767 * env * std::sin(2 * M_PI * 220 * t)),
+                        int16_t(20000 * std::sin(2 * M_PI * 330 * t)));
   }
   WriteWave(frames);
   WritePeaksOf(frames);
