@@ -16,6 +16,7 @@ void CHeadlessSite::Detach() {
   if (!m_pControl) return;
   COleControl* c = m_pControl;
   m_pControl = nullptr;
+  c->SetClientSite(nullptr);
   c->Release();
   m_timers.clear();
   m_bCapture = false;

@@ -31,6 +31,7 @@ void CSdlSite::Detach() {
   if (!m_pControl) return;
   COleControl* c = m_pControl;
   m_pControl = nullptr;
+  c->SetClientSite(nullptr);
   c->Release();
   KillAllTimers();
   ReleaseCapture();

@@ -14,7 +14,21 @@ HCURSOR LoadStandardCursor(int id) {
 
 COleControl::COleControl() { AfxOleLockApp(); }
 
-COleControl::~COleControl() { AfxOleUnlockApp(); }
+COleControl::~COleControl() {
+  SetClientSite(nullptr);
+  AfxOleUnlockApp();
+}
+
+IHostSite::~IHostSite() {
+  for (COleControl* control : m_sited) control->m_pSite = nullptr;
+}
+
+void COleControl::SetClientSite(IHostSite* site) {
+  if (m_pSite == site) return;
+  if (m_pSite) std::erase(m_pSite->m_sited, this);
+  m_pSite = site;
+  if (site) site->m_sited.push_back(this);
+}
 
 HRESULT COleControl::QueryInterface(const IID& iid, void** object) {
   if (!object) return E_POINTER;

@@ -35,10 +35,11 @@ constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT HTCLIENT = 1;
 constexpr UINT MK_LBUTTON = 0x0001;
 
-// What the host offers a control placed on it.
+// What the host offers a control placed on it. A site that goes away first tells the controls
+// sited on it, which then have no site (and no window) rather than a dangling one.
 class IHostSite {
  public:
-  virtual ~IHostSite() = default;
+  virtual ~IHostSite();
   virtual CRect GetClientRect() = 0;
   // The window's pixels; null when the control has no window.
   virtual CBitmap* GetWindowPixels() = 0;
@@ -54,6 +55,10 @@ class IHostSite {
   virtual void SetCursor(Cursor cursor) = 0;
   // The container's ambient background colour.
   virtual OLE_COLOR GetAmbientBackColor() { return 0x8000000Fu; }
+
+ private:
+  friend class COleControl;
+  std::vector<COleControl*> m_sited;  // the controls whose site this is
 };
 
 // Receives the control's events.
@@ -83,7 +88,9 @@ class COleControl : public CWnd, public IDispatch {
   virtual const IID& GetEventIID() const = 0;
 
   // Siting and events.
-  void SetClientSite(IHostSite* site) { m_pSite = site; }
+  // Sites the control (null: no site). A site destroyed while the control is sited on it
+  // clears this itself; a control destroyed first leaves its site.
+  void SetClientSite(IHostSite* site);
   IHostSite* GetClientSite() const { return m_pSite; }
   DWORD Advise(IEventSink* sink);
   void Unadvise(DWORD cookie);
@@ -147,6 +154,7 @@ class COleControl : public CWnd, public IDispatch {
   void ExchangeExtent(CPropExchange* px);
 
  private:
+  friend class IHostSite;
   void LoadAtomically(CPropExchange& px, bool stream);
   std::vector<uint8_t> Snapshot();
 

@@ -3,7 +3,9 @@
 
 #include "control/trelvoxctrl.h"
 #include "hosts/headless/headless_site.h"
+#include "module/module.h"
 #include "support/support.h"
+#include "support/wave_files.h"
 
 namespace trelvox {
 
@@ -246,6 +248,39 @@ TEST(Control, AFontTheStoragesCannotHoldIsRefused) {
   bytes[at + 2] = ',';
   EXPECT_THROW(h.Ctrl().LoadFromStream(bytes), CPropStorageError);
   EXPECT_EQ(h.Ctrl().GetFont(), before);
+}
+
+// A site that goes before its control (or lets it go) leaves the control with no site: what
+// the control does after, its destructor's timer included, reaches no dead site.
+TEST(Control, ASiteGoneOrDetachedIsNoLongerTheControlsSite) {
+  CScopedTmpdir tmp;
+  const std::string wave = tmp.Dir().File("a.wav");
+  WriteWave(wave, PatternData(20000));
+  CTrelvoxCtrl* ctrl = CreateControlThroughFactory();
+  ASSERT_NE(ctrl, nullptr);
+  {
+    auto site = std::make_unique<CHeadlessSite>(200, 100);
+    ctrl->SetClientSite(site.get());
+    ctrl->InitNew();
+    ctrl->LoadWaveFile(wave);
+    site->Paint();
+    ctrl->DeliverMouseMessage(WM_LBUTTONDOWN, MK_LBUTTON, 50, 60);  // capture, the caret timer
+    ASSERT_EQ(site->Timers().size(), 1u);
+  }
+  EXPECT_EQ(ctrl->GetClientSite(), nullptr);
+  ctrl->DeliverMouseMessage(WM_MOUSEMOVE, MK_LBUTTON, 80, 60);
+  ctrl->DeliverMouseMessage(WM_LBUTTONUP, 0, 80, 60);
+  ctrl->OnTimer(1971);
+  ctrl->InvalidateControl();
+  ctrl->PaintWindow();
+  ctrl->ZoomIn();
+
+  CHeadlessSite other(200, 100);
+  other.Attach(ctrl);  // the site now holds the reference
+  ctrl->AddRef();
+  other.Detach();
+  EXPECT_EQ(ctrl->GetClientSite(), nullptr);
+  ctrl->Release();  // the last reference: its destructor finds no site
 }
 
 }  // namespace trelvox
