@@ -1,8 +1,11 @@
 #include "platform/olecontrol.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <stdexcept>
 
 #include "platform/gdi.h"
+#include "platform/system.h"
 
 namespace trelvox {
 
@@ -224,7 +227,29 @@ void COleControl::DeliverMouseMessage(UINT message, UINT keys, int x, int y) {
   WindowProc(message, keys, MakePointParam(x, y));
 }
 
+namespace {
+// What a handler's exception leaves on the debugger channel.
+void ReportEscaped(const char* where, UINT message, const char* what) {
+  char head[96];
+  std::snprintf(head, sizeof head, "%s: message 0x%04X: exception: ", where, unsigned(message));
+  OutputDebugString(std::string(head) + what + "\n");
+}
+}  // namespace
+
+// The boundary with the system (or the host's message loop): no exception of a handler leaves
+// it; it is reported on the debugger channel and the message counts as handled.
 intptr_t COleControl::WindowProc(UINT message, uintptr_t wParam, intptr_t lParam) {
+  try {
+    return RouteMessage(message, wParam, lParam);
+  } catch (const std::exception& e) {
+    ReportEscaped("WindowProc", message, e.what());
+  } catch (...) {
+    ReportEscaped("WindowProc", message, "of an unknown type");
+  }
+  return 0;
+}
+
+intptr_t COleControl::RouteMessage(UINT message, uintptr_t wParam, intptr_t lParam) {
   CPoint pt(int16_t(lParam & 0xFFFF), int16_t((uintptr_t(lParam) >> 16) & 0xFFFF));
   switch (message) {
     case WM_LBUTTONDOWN: OnLButtonDown(UINT(wParam), pt); return 0;

@@ -155,6 +155,7 @@ class COleControl : public CWnd, public IDispatch {
 
  private:
   friend class IHostSite;
+  intptr_t RouteMessage(UINT message, uintptr_t wParam, intptr_t lParam);
   void LoadAtomically(CPropExchange& px, bool stream);
   std::vector<uint8_t> Snapshot();
 

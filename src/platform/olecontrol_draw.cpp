@@ -2,6 +2,9 @@
 #include "platform/color.h"
 #include "platform/gdi.h"
 #include "platform/olecontrol.h"
+#include "platform/system.h"
+
+#include <stdexcept>
 
 namespace trelvox {
 
@@ -19,10 +22,14 @@ void COleControl::PaintWindow() {
   CClientDC dc(this);
   CRect rc;
   GetClientRect(&rc);
+  // A paint that fails leaves the window as it was; nothing crosses the message loop, and the
+  // reason goes to the debugger channel.
   try {
     OnDraw(&dc, rc, rc);
+  } catch (const std::exception& e) {
+    OutputDebugString(std::string("PaintWindow: exception: ") + e.what() + "\n");
   } catch (...) {
-    // A paint that fails leaves the window as it was; nothing crosses the message loop.
+    OutputDebugString("PaintWindow: exception of an unknown type\n");
   }
 }
 

@@ -1,9 +1,12 @@
 // The control object: defaults, persistence in both forms, dispatch.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "control/trelvoxctrl.h"
 #include "hosts/headless/headless_site.h"
 #include "module/module.h"
+#include "platform/system.h"
 #include "support/support.h"
 #include "support/wave_files.h"
 
@@ -281,6 +284,34 @@ TEST(Control, ASiteGoneOrDetachedIsNoLongerTheControlsSite) {
   other.Detach();
   EXPECT_EQ(ctrl->GetClientSite(), nullptr);
   ctrl->Release();  // the last reference: its destructor finds no site
+}
+
+// A handler that throws: the window procedure (and the paint) keep the exception from the
+// system's side, say what it was on the debugger channel, and the control goes on working.
+TEST(Control, NoExceptionLeavesTheWindowProcedure) {
+  struct CThrowingCtrl : CTrelvoxCtrl {
+    void OnTimer(UINT id) override {
+      if (id == 7) throw std::runtime_error("timer seven failed");
+      CTrelvoxCtrl::OnTimer(id);
+    }
+    void OnMouseMove(UINT, CPoint) override { throw 42; }
+    void OnDraw(CDC*, const CRect&, const CRect&) override { throw std::runtime_error("no paint"); }
+  };
+  std::vector<std::string> heard;
+  SetDebugListener([&](const std::string& text) { heard.push_back(text); });
+  CHeadlessSite site(100, 50);
+  auto* ctrl = new CThrowingCtrl;
+  site.Attach(ctrl);
+  ctrl->InitNew();
+  EXPECT_EQ(ctrl->WindowProc(WM_TIMER, 7, 0), 0);
+  EXPECT_EQ(ctrl->WindowProc(WM_MOUSEMOVE, 0, COleControl::MakePointParam(3, 4)), 0);
+  site.Paint();
+  EXPECT_EQ(ctrl->WindowProc(WM_TIMER, 8, 0), 0);  // still alive
+  SetDebugListener(nullptr);
+  ASSERT_EQ(heard.size(), 3u);
+  EXPECT_EQ(heard[0], "WindowProc: message 0x0113: exception: timer seven failed\n");
+  EXPECT_EQ(heard[1], "WindowProc: message 0x0200: exception: of an unknown type\n");
+  EXPECT_EQ(heard[2], "PaintWindow: exception: no paint\n");
 }
 
 }  // namespace trelvox
