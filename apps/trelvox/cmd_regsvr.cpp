@@ -14,6 +14,7 @@
 #include "apps/trelvox/commands.h"
 #include "platform/loader.h"
 #include "platform/registry.h"
+#include "platform/system.h"
 
 namespace trelvox {
 
@@ -27,8 +28,7 @@ std::string RegistryProblem(const std::string& path) {
   } catch (const CRegistryError& e) {
     return e.what();
   }
-  size_t slash = path.find_last_of('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string dir = DirName(path);
   if (::access(dir.c_str(), W_OK) != 0) return "cannot write in " + dir + ": " + std::strerror(errno);
   return "";
 }

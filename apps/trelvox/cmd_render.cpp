@@ -18,6 +18,7 @@
 #include "hosts/headless/headless_site.h"
 #include "module/module.h"
 #include "hosts/headless/png.h"
+#include "platform/parse.h"
 #include "platform/propexchange.h"
 
 namespace trelvox {
@@ -28,10 +29,8 @@ namespace {
 constexpr long kMaxSide = 16384;
 
 long ParseLong(const std::string& s, long lo, long hi, const std::string& what) {
-  char* end = nullptr;
-  errno = 0;
-  const long long v = std::strtoll(s.c_str(), &end, 0);
-  if (s.empty() || *end || errno || v < lo || v > hi) throw CUsageError("bad " + what + ": " + s);
+  int64_t v = 0;
+  if (!ParseInteger(s, lo, hi, &v)) throw CUsageError("bad " + what + ": " + s);
   return long(v);
 }
 

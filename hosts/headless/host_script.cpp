@@ -15,6 +15,8 @@
 #include "hosts/headless/headless_site.h"
 #include "module/module.h"
 #include "hosts/headless/png.h"
+#include "platform/com.h"
+#include "platform/parse.h"
 #include "platform/system.h"
 
 namespace trelvox {
@@ -66,12 +68,8 @@ struct CommandError : std::runtime_error {
 };
 
 int64_t ParseInt(const std::string& s, int64_t lo, int64_t hi, const char* what) {
-  const char* b = s.c_str();
-  char* e = nullptr;
-  errno = 0;
-  long long v = std::strtoll(b, &e, 0);
-  if (s.empty() || *e || errno || v < lo || v > hi)
-    throw CommandError(std::string("bad ") + what + ": " + s);
+  int64_t v = 0;
+  if (!ParseInteger(s, lo, hi, &v)) throw CommandError(std::string("bad ") + what + ": " + s);
   return v;
 }
 
@@ -84,8 +82,7 @@ float ParseFloat(const std::string& s) {
 }
 
 std::string HresultText(HRESULT hr) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08X", uint32_t(hr));
+  const std::string buf = ResultCodeHex(hr);
   switch (hr) {
     case DISP_E_BADPARAMCOUNT: return std::string("wrong number of arguments (") + buf + ")";
     case DISP_E_TYPEMISMATCH: return std::string("argument of the wrong type (") + buf + ")";

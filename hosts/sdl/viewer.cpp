@@ -15,7 +15,9 @@
 #include "hosts/sdl/sdl_site.h"
 #include "hosts/sdl/viewer_layout.h"
 #include "module/module.h"
+#include "platform/com.h"
 #include "platform/gdi.h"
+#include "platform/system.h"
 #include "hosts/headless/png.h"
 
 namespace trelvox {
@@ -37,16 +39,6 @@ constexpr COLORREF kPanelBack = RGB(250, 250, 250);
 constexpr COLORREF kPanelBorder = RGB(90, 90, 90);
 constexpr COLORREF kProgress = RGB(40, 110, 210);
 
-std::string BaseName(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string Hex(HRESULT hr) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08X", uint32_t(hr));
-  return buf;
-}
 
 // Drops the last UTF-8 character.
 void PopCharacter(std::string& s) {
@@ -220,7 +212,7 @@ bool CViewer::Call(const char* name, std::vector<CVariant>& args, CVariant* resu
     if (hr == DISP_E_EXCEPTION && !ex.description.empty())
       m_error = ex.description;
     else
-      m_error = std::string(name) + " failed (" + Hex(hr == DISP_E_EXCEPTION ? ex.scode : hr) + ")";
+      m_error = std::string(name) + " failed (" + ResultCodeHex(hr == DISP_E_EXCEPTION ? ex.scode : hr) + ")";
   }
   return false;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include "platform/system.h"
 #include "platform/types.h"
@@ -27,6 +28,12 @@ class IClassFactory : public IUnknown {
   virtual HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** object) = 0;
   virtual HRESULT LockServer(BOOL lock) = 0;
 };
+
+// A result code as text: "0x80020005".
+std::string ResultCodeHex(HRESULT hr);
+// With its name and meaning where known: "0x80040200 (SELFREG_E_TYPELIB: the type library could
+// not be registered)".
+std::string DescribeResult(HRESULT hr);
 
 // The module's count of live objects and server locks, for DllCanUnloadNow.
 void AfxOleLockApp();

@@ -18,8 +18,6 @@ namespace trelvox {
 
 class COleControl;
 
-// "0x80040200 (SELFREG_E_TYPELIB: the type library could not be registered)" and the like.
-std::string DescribeResult(HRESULT hr);
 
 class CInprocServer {
  public:

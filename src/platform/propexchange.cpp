@@ -1,4 +1,5 @@
 #include "platform/propexchange.h"
+#include "platform/parse.h"
 
 #include <cerrno>
 #include <cmath>
@@ -109,18 +110,6 @@ void CPropertyBag::Set(const std::string& name, const std::string& value) {
       return;
     }
   m_entries.emplace_back(name, value);
-}
-
-static bool ParseInteger(const std::string& text, int64_t lo, int64_t hi, int64_t* out) {
-  if (text.empty()) return false;
-  const char* b = text.c_str();
-  char* e = nullptr;
-  errno = 0;
-  long long v = std::strtoll(b, &e, 0);
-  if (e == b || *e || errno) return false;
-  if (v < lo || v > hi) return false;
-  *out = v;
-  return true;
 }
 
 static CPropStorageError BadValue(const char* name, const std::string& value) {

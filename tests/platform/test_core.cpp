@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/file.h"
+#include "platform/parse.h"
 #include "platform/propexchange.h"
 #include "platform/system.h"
 #include "support/support.h"
@@ -87,6 +88,41 @@ TEST(System, TempPathFollowsTmpdir) {
   CScopedTmpdir tmp;
   // (Windows ends it with its separator.)
   EXPECT_EQ(JoinPath(GetTempPath(), "x"), JoinPath(tmp.Dir().Path(), "x"));
+}
+
+// A temporary directory longer than the longest a peak file may be made in is refused, naming
+// the variable it came from, rather than cut to another directory.
+TEST(System, ATempPathOver260CharactersIsRefused) {
+  CScopedTmpdir tmp;
+  const std::string longer = JoinPath(tmp.Dir().Path(), std::string(300, 'd'));
+  SetEnv(TempPathVariable(), longer.c_str());
+  try {
+    GetTempPath();
+    FAIL() << "a " << longer.size() << "-character temporary directory was taken";
+  } catch (const CFileException& e) {
+    EXPECT_NE(std::string(e.what()).find(TempPathVariable()), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("longer than the 260 allowed"), std::string::npos) << e.what();
+  }
+}
+
+TEST(Parse, IntegersAreWholeInRangeTextOnly) {
+  struct Case {
+    const char* text;
+    int64_t lo, hi;
+    bool ok;
+    int64_t value;
+  } cases[] = {
+      {"42", 0, 100, true, 42},         {"-7", -10, 10, true, -7},   {"0x1F", 0, 255, true, 31},
+      {"010", 0, 100, true, 8},         {"2147483647", INT32_MIN, INT32_MAX, true, INT32_MAX},
+      {"2147483648", INT32_MIN, INT32_MAX, false, 0},                 {"", 0, 1, false, 0},
+      {"12x", 0, 100, false, 0},        {"x", 0, 100, false, 0},     {"101", 0, 100, false, 0},
+      {"99999999999999999999", INT64_MIN, INT64_MAX, false, 0},       {"4 ", 0, 9, false, 0},
+  };
+  for (const Case& c : cases) {
+    int64_t v = -1;
+    EXPECT_EQ(ParseInteger(c.text, c.lo, c.hi, &v), c.ok) << c.text;
+    EXPECT_EQ(v, c.ok ? c.value : -1) << c.text;
+  }
 }
 
 TEST(PropertyBag, RefusesDamagedText) {

@@ -60,19 +60,28 @@ HRESULT CoCreateGuid(GUID* guid) {
 
 std::string GetTempPath() {
   // The length asked for includes the final separator and the terminating zero.
+  auto tooLong = [](const std::string& shown, size_t length) {
+    return CFileException(shown, "TMP (or TEMP) names a temporary directory of " +
+                                     std::to_string(length) + " characters, longer than the " +
+                                     std::to_string(kMaxTempPathChars) + " allowed");
+  };
   ::DWORD need = ::GetTempPathW(0, nullptr);
   if (need == 0) {
     ::DWORD e = ::GetLastError();
+    if (e == ERROR_FILENAME_EXCED_RANGE) {
+      // The system refuses it itself: say which variable, as for any other too long a path.
+      wchar_t value[32768];
+      ::DWORD n = ::GetEnvironmentVariableW(L"TMP", value, 32768);
+      if (n == 0) n = ::GetEnvironmentVariableW(L"TEMP", value, 32768);
+      const std::string shown = win32::Narrow(value, n < 32768 ? n : 0);
+      throw tooLong(shown.substr(0, 40) + "...", shown.size());
+    }
     throw CFileException("temporary directory", "cannot get it: " + win32::SystemMessage(e), int(e));
   }
   std::vector<wchar_t> buffer(need + 1);
   ::DWORD n = ::GetTempPathW(DWORD(buffer.size()), buffer.data());
   std::string path = win32::Narrow(buffer.data(), n);
-  if (path.size() > kMaxTempPathChars)
-    throw CFileException(path.substr(0, 40) + "...",
-                         "TMP (or TEMP) names a temporary directory of " +
-                             std::to_string(path.size()) + " characters, longer than the " +
-                             std::to_string(kMaxTempPathChars) + " allowed");
+  if (path.size() > kMaxTempPathChars) throw tooLong(path.substr(0, 40) + "...", path.size());
   return path;
 }
 
