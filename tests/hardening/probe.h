@@ -1,9 +1,6 @@
 // What the hardening tests look at: the window as a hash after a fresh paint, property puts
-// through dispatch, and the process's open descriptors and heap in use.
+// through dispatch.
 #pragma once
-
-#include <dirent.h>
-#include <malloc.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -13,10 +10,6 @@
 #include "hosts/headless/headless_site.h"
 #include "platform/dispatch.h"
 #include "support/support.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 namespace trelvox {
 
@@ -60,28 +53,6 @@ inline HRESULT Invoke(CControlHarness& h, const std::string& name, WORD flags,
 
 inline HRESULT PutProperty(CControlHarness& h, const std::string& name, CVariant value) {
   return Invoke(h, name, DISPATCH_PROPERTYPUT, {std::move(value)});
-}
-
-// Descriptors open in this process (the one reading the list not counted).
-inline int OpenDescriptors() {
-  DIR* d = opendir("/proc/self/fd");
-  if (!d) return -1;
-  int n = 0;
-  while (dirent* e = readdir(d))
-    if (e->d_name[0] != '.') ++n;
-  closedir(d);
-  return n - 1;
-}
-
-// Bytes the allocator has handed out and not had back; under AddressSanitizer its own count,
-// which leaves out the freed memory it keeps in quarantine.
-inline size_t HeapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd;
-#endif
 }
 
 }  // namespace trelvox

@@ -7,6 +7,8 @@
 //
 // The window and the files are tiny, so that a step costs little also under the sanitizers.
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +27,37 @@
 #include "support/support.h"
 #include "support/wave_files.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace trelvox {
+
+namespace {
+
+// Descriptors open in this process (the one reading the list not counted).
+inline int OpenDescriptors() {
+  DIR* d = opendir("/proc/self/fd");
+  if (!d) return -1;
+  int n = 0;
+  while (dirent* e = readdir(d))
+    if (e->d_name[0] != '.') ++n;
+  closedir(d);
+  return n - 1;
+}
+
+// Bytes the allocator has handed out and not had back; under AddressSanitizer its own count,
+// which leaves out the freed memory it keeps in quarantine.
+inline size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+#endif
+}
+
+}  // namespace
 
 namespace {
 
