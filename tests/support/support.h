@@ -47,6 +47,17 @@ class CScopedTmpdir {
 bool MakeLink(const std::string& target, const std::string& link);
 // Sets the file's last-write time (whole seconds since 1970).
 bool SetLastWriteTime(const std::string& path, time_t t);
+// A FIFO at the path; false where the system has none.
+bool MakeFifo(const std::string& path);
+// The system's null device ("/dev/null", "NUL").
+std::string NullDevicePath();
+// The process's open descriptors or handles (on Windows kernel handles and GDI objects
+// together), to see that nothing is left open.
+int OpenDescriptors();
+// Bytes of the heap in use (a leak shows as growth). POSIX: the allocator's count (under
+// AddressSanitizer its own, which leaves out its quarantine); Windows: what operator new has
+// handed out and not had back.
+size_t HeapInUse();
 // Whether only the file's owner may read or write it (POSIX mode 0600; files the control creates
 // on Windows are shared with nobody while open and have no mode: always true there).
 bool IsOwnerOnly(const std::string& path);

@@ -6,6 +6,10 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
 namespace trelvox {
 
 namespace {
@@ -39,8 +43,47 @@ bool SetLastWriteTime(const std::string& path, time_t t) {
   return ok;
 }
 
+bool MakeFifo(const std::string&) { return false; }
+
+std::string NullDevicePath() { return "NUL"; }
+
+int OpenDescriptors() {
+  ::DWORD handles = 0;
+  ::GetProcessHandleCount(::GetCurrentProcess(), &handles);
+  return int(handles) + int(::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS));
+}
+
+namespace {
+std::atomic<size_t> g_heapInUse{0};
+// Each block carries its size in front of it.
+constexpr size_t kHeader = 16;
+void* Allocate(size_t n) {
+  void* p = std::malloc(n + kHeader);
+  if (!p) throw std::bad_alloc();
+  *static_cast<size_t*>(p) = n;
+  g_heapInUse += n;
+  return static_cast<char*>(p) + kHeader;
+}
+void Free(void* p) noexcept {
+  if (!p) return;
+  char* block = static_cast<char*>(p) - kHeader;
+  g_heapInUse -= *reinterpret_cast<size_t*>(block);
+  std::free(block);
+}
+}  // namespace
+
+size_t HeapInUse() { return g_heapInUse.load(); }
+
 bool IsOwnerOnly(const std::string& path) {
   return ::GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 }  // namespace trelvox
+
+// The test programs' operator new and delete count what they hand out (HeapInUse).
+void* operator new(size_t n) { return trelvox::Allocate(n); }
+void* operator new[](size_t n) { return trelvox::Allocate(n); }
+void operator delete(void* p) noexcept { trelvox::Free(p); }
+void operator delete[](void* p) noexcept { trelvox::Free(p); }
+void operator delete(void* p, size_t) noexcept { trelvox::Free(p); }
+void operator delete[](void* p, size_t) noexcept { trelvox::Free(p); }

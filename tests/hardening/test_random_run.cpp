@@ -7,14 +7,11 @@
 //
 // The window and the files are tiny, so that a step costs little also under the sanitizers.
 #include <gtest/gtest.h>
-#include <dirent.h>
-#include <malloc.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <random>
 #include <string>
@@ -24,40 +21,11 @@
 #include "control/trelvoxctrl.h"
 #include "hardening/probe.h"
 #include "hosts/headless/headless_site.h"
+#include "platform/system.h"
 #include "support/support.h"
 #include "support/wave_files.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
 namespace trelvox {
-
-namespace {
-
-// Descriptors open in this process (the one reading the list not counted).
-inline int OpenDescriptors() {
-  DIR* d = opendir("/proc/self/fd");
-  if (!d) return -1;
-  int n = 0;
-  while (dirent* e = readdir(d))
-    if (e->d_name[0] != '.') ++n;
-  closedir(d);
-  return n - 1;
-}
-
-// Bytes the allocator has handed out and not had back; under AddressSanitizer its own count,
-// which leaves out the freed memory it keeps in quarantine.
-inline size_t HeapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd;
-#endif
-}
-
-}  // namespace
 
 namespace {
 
@@ -84,7 +52,7 @@ bool ShouldLoad(const std::string& path) {
   return st.st_size >= 40 && st.st_size - 40 <= INT32_MAX;
 }
 
-std::string Base(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+std::string Base(const std::string& path) { return BaseName(path); }
 
 class CRandomRun {
  public:
@@ -108,8 +76,8 @@ class CRandomRun {
 
     // Bad ones, and one file that is changed while loaded.
     m_bad = {files.File("missing.wav"), files.Path(), files.File("ten.wav"), files.File("39.wav"),
-             files.File("fifo.wav"), "/dev/null"};
-    EXPECT_EQ(mkfifo(files.File("fifo.wav").c_str(), 0600), 0);
+             NullDevicePath()};
+    if (MakeFifo(files.File("fifo.wav"))) m_bad.push_back(files.File("fifo.wav"));
     WriteFileBytes(files.File("ten.wav"), std::string(10, 'x'));
     WriteFileBytes(files.File("39.wav"), Header40().substr(0, 39));
     m_victim = files.File("victim.wav");
@@ -178,20 +146,20 @@ class CRandomRun {
     } else if (r < 100) {
       // The current peak file deleted, or replaced by a link or a file of other content.
       if (v.m_strPeakPath.empty() || !v.m_bOwnsPeakFile) return;
-      unlink(v.m_strPeakPath.c_str());
+      std::error_code ec;
+      std::filesystem::remove(v.m_strPeakPath, ec);
       switch (Below(3)) {
         case 0: break;
-        case 1:
-          ASSERT_EQ(symlink((Below(2) ? m_other : m_good[Below(uint32_t(m_good.size()))]).c_str(),
-                            v.m_strPeakPath.c_str()), 0);
-          break;
+        case 1:  // (where the system makes links)
+          if (MakeLink(Below(2) ? m_other : m_good[Below(uint32_t(m_good.size()))], v.m_strPeakPath)) break;
+          [[fallthrough]];
         default: WriteFileBytes(v.m_strPeakPath, std::string(Below(64), '\x55')); break;
       }
     } else if (r < 110) {
       // The file that may be loaded cut short, or written again.
       if (Below(3)) {
-        static const off_t cuts[] = {0, 10, 39, 40, 41, 43, 44, 600, 2000};
-        ASSERT_EQ(truncate(m_victim.c_str(), Pick(cuts)), 0);
+        static const uint64_t cuts[] = {0, 10, 39, 40, 41, 43, 44, 600, 2000};
+        std::filesystem::resize_file(m_victim, Pick(cuts));
       } else {
         RestoreVictim();
       }
