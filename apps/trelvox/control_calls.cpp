@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "apps/trelvox/audio_input.h"
-#include "module/loader.h"
+#include "platform/loader.h"
 #include "platform/system.h"
 
 namespace trelvox {

@@ -16,7 +16,7 @@
 
 #include "apps/trelvox/audio_input.h"
 #include "command.h"
-#include "platform/png.h"
+#include "hosts/headless/png.h"
 
 namespace trelvox {
 

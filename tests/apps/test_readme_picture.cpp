@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "command.h"
-#include "platform/png.h"
+#include "hosts/headless/png.h"
 
 namespace trelvox {
 

@@ -6,7 +6,7 @@
 
 #include "apps/trelvox/wavegen.h"
 #include "command.h"
-#include "platform/png.h"
+#include "hosts/headless/png.h"
 
 namespace trelvox {
 
