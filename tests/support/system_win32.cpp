@@ -6,6 +6,10 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -42,6 +46,28 @@ bool SetLastWriteTime(const std::string& path, time_t t) {
   ::CloseHandle(h);
   return ok;
 }
+
+namespace {
+
+// A crash in a test program would start Wine's debugger, which waits until the time limit: the
+// program says what was running and ends at once instead.
+::LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info) {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::fprintf(stderr, "crash: exception 0x%08lX at %p in %s.%s\n",
+               static_cast<unsigned long>(info->ExceptionRecord->ExceptionCode),
+               info->ExceptionRecord->ExceptionAddress, test ? test->test_suite_name() : "(no test)",
+               test ? test->name() : "");
+  std::fflush(stderr);
+  ::ExitProcess(3);
+}
+
+const bool kCrashReported = [] {
+  ::SetUnhandledExceptionFilter(ReportCrash);
+  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+  return true;
+}();
+
+}  // namespace
 
 bool MakeFifo(const std::string&) { return false; }
 
