@@ -10,4 +10,13 @@ CFileException::CFileException(std::string path, std::string reason, int error, 
       m_nError(error),
       m_bRefusedLink(refusedLink) {}
 
+// The single match has no successor.
+BOOL CFileFind::FindNextFile() { return FALSE; }
+
+BOOL CFileFind::GetLastWriteTime(CTime& time) const {
+  if (!m_bFound) return FALSE;
+  time = CTime(m_mtime);
+  return TRUE;
+}
+
 }  // namespace trelvox

@@ -168,6 +168,82 @@ CPen* CPen::GetStockPen() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// CDC and CFont: the state every backend keeps the same way
+
+CPen* CDC::SelectObject(CPen* pen) {
+  if (!pen || !pen->IsCreated()) return nullptr;
+  CPen* previous = GetCurrentPen();
+  pen_ = pen;
+  return previous;
+}
+
+CPen* CDC::GetCurrentPen() const { return pen_ ? pen_ : CPen::GetStockPen(); }
+
+int CDC::Width() const { return surface_ ? surface_->Width() : 0; }
+
+int CDC::Height() const { return surface_ ? surface_->Height() : 0; }
+
+COLORREF CDC::SetTextColor(COLORREF color) {
+  COLORREF previous = textColor_;
+  textColor_ = color;
+  return previous;
+}
+
+COLORREF CDC::SetBkColor(COLORREF color) {
+  COLORREF previous = bkColor_;
+  bkColor_ = color;
+  return previous;
+}
+
+CPoint CDC::MoveTo(int x, int y) {
+  CPoint previous = position_;
+  position_ = CPoint(x, y);
+  return previous;
+}
+
+CFont::CFont() = default;
+
+CFont::~CFont() = default;
+
+CFont::CFont(const CFont& other)
+    : created_(other.created_), desc_(other.desc_), face_(other.face_) {}
+
+CFont& CFont::operator=(const CFont& other) {
+  if (this != &other && !stock_) {
+    created_ = other.created_;
+    desc_ = other.desc_;
+    face_ = other.face_;
+  }
+  return *this;
+}
+
+void CFont::DeleteObject() {
+  if (stock_) return;
+  created_ = false;
+  desc_ = CFontDesc();
+  face_.reset();
+}
+
+CFont* CFont::GetStockFont() {
+  static CFont* const font = [] {
+    auto* f = new CFont;
+    f->CreateFontIndirect(CFontDesc());
+    f->stock_ = true;
+    return f;
+  }();
+  return font;
+}
+
+CFont* CDC::SelectObject(CFont* font) {
+  if (!font || !font->IsCreated()) return nullptr;
+  CFont* previous = GetCurrentFont();
+  font_ = font;
+  return previous;
+}
+
+CFont* CDC::GetCurrentFont() const { return font_ ? font_ : CFont::GetStockFont(); }
+
+// ---------------------------------------------------------------------------------------------
 // The line raster: every line on POSIX; on Windows the lines whose ends lie beyond the range GDI
 // draws correctly.
 

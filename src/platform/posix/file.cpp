@@ -120,12 +120,6 @@ BOOL CFileFind::FindFile(const std::string& path) {
   return TRUE;
 }
 
-BOOL CFileFind::FindNextFile() { return FALSE; }
 
-BOOL CFileFind::GetLastWriteTime(CTime& time) const {
-  if (!m_bFound) return FALSE;
-  time = CTime(m_mtime);
-  return TRUE;
-}
 
 }  // namespace trelvox

@@ -74,17 +74,8 @@ CBitmap* CDC::SelectObject(CBitmap* bitmap) {
   return previous;
 }
 
-CPen* CDC::SelectObject(CPen* pen) {
-  if (!pen || !pen->IsCreated()) return nullptr;
-  CPen* previous = GetCurrentPen();
-  pen_ = pen;
-  return previous;
-}
 
-CPen* CDC::GetCurrentPen() const { return pen_ ? pen_ : CPen::GetStockPen(); }
 
-int CDC::Width() const { return surface_ ? surface_->Width() : 0; }
-int CDC::Height() const { return surface_ ? surface_->Height() : 0; }
 
 COLORREF CDC::GetPixel(int x, int y) const {
   return surface_ ? surface_->GetPixel(x, y) : CLR_INVALID;
@@ -94,26 +85,11 @@ void CDC::SetPixel(int x, int y, COLORREF color) {
   if (surface_) surface_->SetPixel(x, y, color);
 }
 
-COLORREF CDC::SetTextColor(COLORREF color) {
-  COLORREF previous = textColor_;
-  textColor_ = color;
-  return previous;
-}
 
-COLORREF CDC::SetBkColor(COLORREF color) {
-  COLORREF previous = bkColor_;
-  bkColor_ = color;
-  return previous;
-}
 
 // ---------------------------------------------------------------------------------------------
 // CDC: lines
 
-CPoint CDC::MoveTo(int x, int y) {
-  CPoint previous = position_;
-  position_ = CPoint(x, y);
-  return previous;
-}
 
 BOOL CDC::LineTo(int x, int y) {
   DrawLineSpan(position_.x, position_.y, x, y);

@@ -323,20 +323,8 @@ const Glyph& detail::FontFace::GlyphFor(uint32_t codepoint) {
 // ---------------------------------------------------------------------------------------------
 // CFont
 
-CFont::CFont() = default;
-CFont::~CFont() = default;
 
-CFont::CFont(const CFont& other)
-    : created_(other.created_), desc_(other.desc_), face_(other.face_) {}
 
-CFont& CFont::operator=(const CFont& other) {
-  if (this != &other && !stock_) {
-    created_ = other.created_;
-    desc_ = other.desc_;
-    face_ = other.face_;
-  }
-  return *this;
-}
 
 BOOL CFont::CreateFontIndirect(const CFontDesc& desc) {
   if (stock_) return FALSE;
@@ -346,39 +334,17 @@ BOOL CFont::CreateFontIndirect(const CFontDesc& desc) {
   return TRUE;
 }
 
-void CFont::DeleteObject() {
-  if (stock_) return;
-  created_ = false;
-  desc_ = CFontDesc();
-  face_.reset();
-}
 
 std::string CFont::GetFamilyName() const { return face_ ? face_->family : std::string(); }
 std::string CFont::GetFilePath() const { return face_ ? face_->file : std::string(); }
 int CFont::GetAscent() const { return face_ ? face_->ascent : 0; }
 int CFont::GetHeight() const { return face_ ? face_->ascent + face_->descent : 0; }
 
-CFont* CFont::GetStockFont() {
-  static CFont* const font = [] {
-    auto* f = new CFont;
-    f->CreateFontIndirect(CFontDesc());
-    f->stock_ = true;
-    return f;
-  }();
-  return font;
-}
 
 // ---------------------------------------------------------------------------------------------
 // CDC: text
 
-CFont* CDC::SelectObject(CFont* font) {
-  if (!font || !font->IsCreated()) return nullptr;
-  CFont* previous = GetCurrentFont();
-  font_ = font;
-  return previous;
-}
 
-CFont* CDC::GetCurrentFont() const { return font_ ? font_ : CFont::GetStockFont(); }
 
 CSize CDC::GetTextExtent(const std::string& text) {
   const CFont* font = GetCurrentFont();

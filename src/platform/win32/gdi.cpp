@@ -217,17 +217,8 @@ CBitmap* CDC::SelectObject(CBitmap* bitmap) {
   return previous;
 }
 
-CPen* CDC::SelectObject(CPen* pen) {
-  if (!pen || !pen->IsCreated()) return nullptr;
-  CPen* previous = GetCurrentPen();
-  pen_ = pen;
-  return previous;
-}
 
-CPen* CDC::GetCurrentPen() const { return pen_ ? pen_ : CPen::GetStockPen(); }
 
-int CDC::Width() const { return surface_ ? surface_->Width() : 0; }
-int CDC::Height() const { return surface_ ? surface_->Height() : 0; }
 
 COLORREF CDC::GetPixel(int x, int y) const {
   if (surface_ && surface_->boundTo_) ::GdiFlush();
@@ -239,26 +230,11 @@ void CDC::SetPixel(int x, int y, COLORREF color) {
   if (surface_) surface_->SetPixel(x, y, color);
 }
 
-COLORREF CDC::SetTextColor(COLORREF color) {
-  COLORREF previous = textColor_;
-  textColor_ = color;
-  return previous;
-}
 
-COLORREF CDC::SetBkColor(COLORREF color) {
-  COLORREF previous = bkColor_;
-  bkColor_ = color;
-  return previous;
-}
 
 // ---------------------------------------------------------------------------------------------
 // CDC: lines
 
-CPoint CDC::MoveTo(int x, int y) {
-  CPoint previous = position_;
-  position_ = CPoint(x, y);
-  return previous;
-}
 
 // GDI draws lines exactly within this range of coordinates; beyond it (the system's fixed-point
 // limit) the platform's own line, which follows GDI's rules, draws them.
@@ -341,20 +317,8 @@ CClientDC::CClientDC(CWnd* wnd) : wnd_(wnd) {
 // ---------------------------------------------------------------------------------------------
 // CFont
 
-CFont::CFont() = default;
-CFont::~CFont() = default;
 
-CFont::CFont(const CFont& other)
-    : created_(other.created_), desc_(other.desc_), face_(other.face_) {}
 
-CFont& CFont::operator=(const CFont& other) {
-  if (this != &other && !stock_) {
-    created_ = other.created_;
-    desc_ = other.desc_;
-    face_ = other.face_;
-  }
-  return *this;
-}
 
 BOOL CFont::CreateFontIndirect(const CFontDesc& desc) {
   if (stock_) return FALSE;
@@ -364,12 +328,6 @@ BOOL CFont::CreateFontIndirect(const CFontDesc& desc) {
   return TRUE;
 }
 
-void CFont::DeleteObject() {
-  if (stock_) return;
-  created_ = false;
-  desc_ = CFontDesc();
-  face_.reset();
-}
 
 std::string CFont::GetFamilyName() const { return face_ ? face_->family : std::string(); }
 // The system does not say which file a GDI font came from.
@@ -377,27 +335,11 @@ std::string CFont::GetFilePath() const { return std::string(); }
 int CFont::GetAscent() const { return face_ ? face_->ascent : 0; }
 int CFont::GetHeight() const { return face_ ? face_->height : 0; }
 
-CFont* CFont::GetStockFont() {
-  static CFont* const font = [] {
-    auto* f = new CFont;
-    f->CreateFontIndirect(CFontDesc());
-    f->stock_ = true;
-    return f;
-  }();
-  return font;
-}
 
 // ---------------------------------------------------------------------------------------------
 // CDC: text
 
-CFont* CDC::SelectObject(CFont* font) {
-  if (!font || !font->IsCreated()) return nullptr;
-  CFont* previous = GetCurrentFont();
-  font_ = font;
-  return previous;
-}
 
-CFont* CDC::GetCurrentFont() const { return font_ ? font_ : CFont::GetStockFont(); }
 
 namespace {
 // A DC to measure text on when the context has no bitmap to draw on.
