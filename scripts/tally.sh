@@ -24,8 +24,8 @@ tally_add() {
 
 # tally_ctest PHASE BUILD_DIR [CTEST ARGS...]: runs CTest in BUILD_DIR and adds its test cases:
 # each GoogleTest program's cases from the XML report it writes (GTEST_OUTPUT), counted one by
-# one; an entry without a report (a crash before the end, a program of another kind) counts as
-# one case; an entry that failed although its report shows no failure (a leak found at exit,
+# one; an entry without a report of its own name (a discovered case, a crash before the end, a
+# program of another kind) counts as one case, skipped when CTest says so; an entry that failed although its report shows no failure (a leak found at exit,
 # say) adds one failed case. Returns non-zero when anything failed.
 tally_ctest() {
   local phase="$1" dir="$2"
@@ -33,8 +33,10 @@ tally_ctest() {
   local xml="$dir/test-reports/$phase"
   rm -rf "$xml" "$dir/Testing/Temporary/LastTestsFailed.log"
   mkdir -p "$xml"
-  local rc=0
-  GTEST_OUTPUT="xml:$(cd "$xml" && pwd)/" ctest --test-dir "$dir" --output-on-failure -j "${TRELVOX_TEST_JOBS:-$(nproc)}" "$@" || rc=$?
+  local rc=0 log="$xml/ctest.log"
+  GTEST_OUTPUT="xml:$(cd "$xml" && pwd)/" ctest --test-dir "$dir" --output-on-failure -j "${TRELVOX_TEST_JOBS:-$(nproc)}" "$@" \
+    | tee "$log"
+  rc=${PIPESTATUS[0]}
   local names
   names="$(ctest --test-dir "$dir" -N "$@" | sed -n 's/^ *Test *#[0-9]*: *//p')"
   local failedList="$dir/Testing/Temporary/LastTestsFailed.log"
@@ -48,7 +50,14 @@ tally_ctest() {
       [[ -f "$candidate" ]] && report="$candidate" && break
     done
     if [[ -z "$report" ]]; then
-      if [[ $entryFailed -eq 1 ]]; then failed=$((failed + 1)); else passed=$((passed + 1)); fi
+      # One case an entry (every discovered GoogleTest case is one), as CTest saw it.
+      if [[ $entryFailed -eq 1 ]]; then
+        failed=$((failed + 1))
+      elif grep -qF -- " $name " "$log" && grep -F -- " $name " "$log" | grep -q '\*\*\*Skipped'; then
+        skipped=$((skipped + 1))
+      else
+        passed=$((passed + 1))
+      fi
       continue
     fi
     read -r t f d < <(sed -n 's/.*<testsuites tests="\([0-9]*\)" failures="\([0-9]*\)" disabled="\([0-9]*\)".*/\1 \2 \3/p' "$report" | head -n 1)

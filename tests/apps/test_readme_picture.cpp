@@ -13,7 +13,8 @@ namespace trelvox {
 
 TEST(ReadmePicture, IsWhatTheDemoCommandWrites) {
   const char* source = std::getenv("TRELVOX_SOURCE_DIR");
-  if (TrelvoxBinary().empty() || !source) GTEST_SKIP() << "run through CTest";
+  if (!source) source = TRELVOX_SOURCE_TREE;
+  if (TrelvoxBinary().empty()) GTEST_SKIP() << "run through CTest";
   CTempDir dir;
   CScopedTmpdir tmp;
   const std::string wave = dir.File("demo.wav"), png = dir.File("demo.png");
