@@ -9,6 +9,7 @@
 #include "platform/color.h"
 #include "platform/system.h"
 #include "support/support.h"
+#include "support/wave_files.h"
 
 namespace trelvox {
 
@@ -22,13 +23,8 @@ constexpr COLORREF kFillColour = 0x00FFFF;
 class Mouse : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::vector<Frame> frames(100000);
-    for (size_t i = 0; i < frames.size(); ++i) {
-      int16_t s = int16_t(20000 * std::sin(double(i) * 0.05));
-      frames[i] = {s, int16_t(-s)};
-    }
     path = tmp.Dir().File("tone.wav");
-    WriteFrames(path, frames);
+    WriteToneWave(path);
     ASSERT_EQ(h.Call("LoadWaveFile", {CVariant::String(path)}), S_OK);
     ASSERT_EQ(c().m_view.m_nZoom, 128);
     h.Site().Paint();

@@ -9,6 +9,7 @@
 #include "module/module.h"
 #include "platform/win32/control_window.h"
 #include "support/support.h"
+#include "support/wave_files.h"
 
 // (After the platform's declarations: the system's macros of the same names are used below.)
 #define WIN32_LEAN_AND_MEAN
@@ -22,13 +23,8 @@ namespace {
 class RealWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::vector<Frame> frames(100000);
-    for (size_t i = 0; i < frames.size(); ++i) {
-      int16_t s = int16_t(20000 * std::sin(double(i) * 0.05));
-      frames[i] = {s, int16_t(-s)};
-    }
     path = tmp.Dir().File("tone.wav");
-    WriteFrames(path, frames);
+    WriteToneWave(path);
     ctrl = CreateControlThroughFactory();
     ASSERT_NE(ctrl, nullptr);
     window.Attach(ctrl);

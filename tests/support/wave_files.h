@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -53,6 +54,18 @@ inline std::string FmtBody(uint16_t channels = 2, uint16_t bits = 16, uint32_t r
   return body;
 }
 inline std::string RiffWave(const std::string& chunks) { return "RIFF" + Le32(uint32_t(4 + chunks.size())) + "WAVE" + chunks; }
+
+// The tone of the mouse tests: 100,000 frames of a sine on the left and its negation on the
+// right (amplitude 20,000), so that the zoom ceiling is 128 and 781 columns fill a 600-column
+// view.
+inline void WriteToneWave(const std::string& path) {
+  std::vector<Frame> frames(100000);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const int16_t s = int16_t(20000 * std::sin(double(i) * 0.05));
+    frames[i] = {s, int16_t(-s)};
+  }
+  WriteFrames(path, frames);
+}
 
 inline std::string PatternData(size_t frames) {
   std::string d;
