@@ -94,7 +94,7 @@ const Command kCommands[] = {
      "\n"
      "Exit status as the system's registration tool: 0 success, 2 wrong usage, 3 the module cannot\n"
      "be loaded, 4 it lacks the export, 5 the export failed.\n"},
-    {"typelib", trelvox::CmdTypelib, "typelib", "Prints the type library (QORTRELVOXLib 1.0) as ODL source.\n"},
+    {"typelib", trelvox::CmdTypelib, "typelib [--idl]", "Prints the type library (QORTRELVOXLib 1.0) as ODL source (--idl: as widl compiles it).\n"},
 };
 
 std::string Version() {

@@ -160,6 +160,15 @@ HRESULT Step(const CServerTarget& target, HRESULT failure, std::string* why, Cha
 }  // namespace
 
 HRESULT RegisterServerTypeLib(const CServerTarget& target, bool bRegister, std::string* why) {
+  if (target.system) {
+    // Unregistered under the locale it was registered with: the system looks only at that key.
+    const CTypeLib& lib = TrelvoxTypeLib();
+    std::string reason;
+    bool ok = bRegister ? RegisterSystemTypeLib(target.modulePath, &reason)
+                        : UnregisterSystemTypeLib(lib.libid, lib.major, lib.minor, lib.lcid, &reason);
+    if (!ok && why) *why = reason;
+    return ok ? S_OK : SELFREG_E_TYPELIB;
+  }
   return Step(target, SELFREG_E_TYPELIB, why, [&](CRegistry& reg, std::string* reason) {
     const CTypeLib& lib = TrelvoxTypeLib();  // type library 1 of the module's resources
     if (bRegister) return RegisterTypeLib(reg, lib, target.modulePath, reason);
@@ -168,6 +177,23 @@ HRESULT RegisterServerTypeLib(const CServerTarget& target, bool bRegister, std::
 }
 
 HRESULT RegisterServerClasses(const CServerTarget& target, bool bRegister, std::string* why) {
+  if (target.system) {
+    try {
+      std::vector<CRegEntry> entries;
+      for (const COleObjectFactory* f : COleObjectFactory::Factories()) {
+        auto e = f->RegistryEntries(target.modulePath);
+        entries.insert(entries.end(), e.begin(), e.end());
+      }
+      if (bRegister)
+        WriteSystemEntries(entries);
+      else
+        RemoveSystemEntries(entries);
+      return S_OK;
+    } catch (const std::exception& e) {
+      if (why) *why = e.what();
+      return SELFREG_E_CLASS;
+    }
+  }
   return Step(target, SELFREG_E_CLASS, why, [&](CRegistry& reg, std::string* reason) {
     if (bRegister && (!IsAbsolutePath(target.modulePath))) {
       *reason = "the module path is not absolute: \"" + target.modulePath + "\"";
@@ -193,11 +219,14 @@ HRESULT UnregisterServer(const CServerTarget& target, std::string* why) {
 std::string ThisModulePath() { return GetModulePathOf(reinterpret_cast<const void*>(&ThisModulePath)); }
 
 bool ExportTarget(CServerTarget* target, std::string* why) {
-  try {
-    target->registryPath = RegistryPath(&target->createDirs);
-  } catch (const std::exception& e) {
-    if (why) *why = e.what();
-    return false;
+  target->system = HasSystemRegistry();
+  if (!target->system) {
+    try {
+      target->registryPath = RegistryPath(&target->createDirs);
+    } catch (const std::exception& e) {
+      if (why) *why = e.what();
+      return false;
+    }
   }
   target->modulePath = ThisModulePath();
   if (target->modulePath.empty()) {

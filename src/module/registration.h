@@ -70,11 +70,13 @@ bool UnRegisterTypeLib(CRegistry& reg, const CTypeLib& lib, uint16_t major, uint
 bool QueryPathOfRegTypeLib(const CRegistry& reg, const GUID& libid, uint16_t major, uint16_t minor,
                            LCID lcid, std::string* path);
 
-// What the exports work on: the registry file and the module file being registered.
+// What the exports work on: the registry file (or the system's own registry) and the module
+// file being registered.
 struct CServerTarget {
   std::string registryPath;
   bool createDirs = false;  // the per-user default location may be created
   std::string modulePath;   // absolute
+  bool system = false;      // the system's registry (HasSystemRegistry) rather than the file
 };
 
 // The registration steps in DllRegisterServer's order. Each failure gives the step's code
@@ -88,7 +90,8 @@ HRESULT UnregisterServer(const CServerTarget& target, std::string* why = nullptr
 // The absolute path of the loaded module file this code is in; empty when the code is linked
 // into the program itself (which is no module a registry can point to).
 std::string ThisModulePath();
-// The target of the exports: RegistryPath() and ThisModulePath().
+// The target of the exports: the system's registry where there is one, else RegistryPath();
+// and ThisModulePath().
 bool ExportTarget(CServerTarget* target, std::string* why);
 
 }  // namespace trelvox

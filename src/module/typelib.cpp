@@ -98,7 +98,8 @@ std::string OdlUuid(const GUID& g) {
   return s.substr(1, s.size() - 2);
 }
 
-std::string OdlId(DISPID id) {
+std::string OdlId(DISPID id, bool numeric) {
+  if (numeric) return std::to_string(id);
   switch (id) {
     case DISPID_BACKCOLOR: return "DISPID_BACKCOLOR";
     case DISPID_FONT: return "DISPID_FONT";
@@ -106,16 +107,17 @@ std::string OdlId(DISPID id) {
   }
 }
 
-std::string Attributes(const CFuncDesc& f) {
-  std::string a = "[id(" + OdlId(f.id) + ")";
+std::string Attributes(const CFuncDesc& f, bool idl, const char* accessor = nullptr) {
+  std::string a = "[id(" + OdlId(f.id, idl) + ")";
+  if (accessor) a += std::string(", ") + accessor;
   if (!f.help.empty()) a += ", helpstring(" + OdlString(f.help) + ")";
   if (f.bindable) a += ", bindable";
   if (f.requestEdit) a += ", requestedit";
   return a + "]";
 }
 
-std::string Method(const CFuncDesc& f) {
-  std::string s = Attributes(f) + " " + VarKindName(f.type) + " " + f.name + "(";
+std::string Method(const CFuncDesc& f, bool idl) {
+  std::string s = Attributes(f, idl) + " " + VarKindName(f.type) + " " + f.name + "(";
   for (size_t i = 0; i < f.params.size(); ++i) {
     if (i) s += ", ";
     s += std::string(VarKindName(f.params[i].type)) + " " + f.params[i].name;
@@ -125,20 +127,24 @@ std::string Method(const CFuncDesc& f) {
 
 }  // namespace
 
-std::string PrintOdl(const CTypeLib& lib) {
+std::string PrintOdl(const CTypeLib& lib, OdlDialect dialect) {
+  const bool idl = dialect == OdlDialect::Widl;
   char version[32], lcid[16];
   std::snprintf(version, sizeof version, "%u.%u", unsigned(lib.major), unsigned(lib.minor));
   std::snprintf(lcid, sizeof lcid, "0x%04X", unsigned(lib.lcid));
   std::string o;
   o += "// " + lib.name + " " + version + ": the type library of the Trelvox control, as the module\n";
-  o += "// builds it from the control's member table.\n\n";
-  o += "#include <olectl.h>\n#include <idispids.h>\n\n";
+  o += idl ? "// builds it from the control's member table (trelvox typelib --idl; a test keeps the two\n"
+             "// equal).\n\n"
+           : "// builds it from the control's member table.\n\n";
+  o += idl ? "import \"ocidl.idl\";\n\n" : "#include <olectl.h>\n#include <idispids.h>\n\n";
   o += "[ uuid(" + OdlUuid(lib.libid) + "), version(" + version + "), lcid(" + lcid + "),\n";
   if (!lib.helpFile.empty()) o += "  helpfile(" + OdlString(lib.helpFile) + "),\n";
   o += "  helpstring(" + OdlString(lib.help) + ")";
   o += lib.control ? ",\n  control ]\n" : " ]\n";
   o += "library " + lib.name + "\n{\n";
-  o += "\timportlib(\"stdole32.tlb\");\n\timportlib(\"stdole2.tlb\");\n";
+  // (stdole2 holds everything of stdole32; widl warns of the twice-defined types.)
+  o += idl ? "\timportlib(\"stdole2.tlb\");\n" : "\timportlib(\"stdole32.tlb\");\n\timportlib(\"stdole2.tlb\");\n";
   for (const CTypeDesc& t : lib.types) {
     o += "\n\t//  " + (t.help.empty() ? t.name : t.help) + "\n\n";
     o += "\t[ uuid(" + OdlUuid(t.guid) + ")";
@@ -149,10 +155,20 @@ std::string PrintOdl(const CTypeLib& lib) {
     if (t.kind == CTypeDesc::DispInterface) {
       o += "\tdispinterface " + t.name + "\n\t{\n";
       o += "\t\tproperties:\n";
+      // widl takes bindable and requestedit only on accessor methods, so such a property
+      // becomes a get and a put of the methods there.
+      auto asAccessors = [idl](const CFuncDesc& p) { return idl && (p.bindable || p.requestEdit); };
       for (const CFuncDesc& p : t.properties)
-        o += "\t\t\t" + Attributes(p) + " " + VarKindName(p.type) + " " + p.name + ";\n";
+        if (!asAccessors(p))
+          o += "\t\t\t" + Attributes(p, idl) + " " + VarKindName(p.type) + " " + p.name + ";\n";
       o += "\n\t\tmethods:\n";
-      for (const CFuncDesc& m : t.methods) o += "\t\t\t" + Method(m) + "\n";
+      for (const CFuncDesc& p : t.properties) {
+        if (!asAccessors(p)) continue;
+        o += "\t\t\t" + Attributes(p, idl, "propget") + " " + VarKindName(p.type) + " " + p.name + "();\n";
+        o += "\t\t\t" + Attributes(p, idl, "propput") + " void " + p.name + "(" + VarKindName(p.type) +
+             " newValue);\n";
+      }
+      for (const CFuncDesc& m : t.methods) o += "\t\t\t" + Method(m, idl) + "\n";
       o += "\t};\n";
     } else {
       o += "\tcoclass " + t.name + "\n\t{\n";

@@ -79,7 +79,11 @@ CTypeLib BuildControlTypeLib(const CControlTypeNames& names, const CDispatchTabl
 // Trelvox.hlp, with _DTrelvox, _DTrelvoxEvents and QORTrelvox from CTrelvoxCtrl's table.
 const CTypeLib& TrelvoxTypeLib();
 
-// The library as ODL source a developer can read (and the interface compiler accept).
-std::string PrintOdl(const CTypeLib& lib);
+// The library as ODL source a developer can read (and the interface compiler accept). The widl
+// form is what the Windows build compiles into the module's TYPELIB resource: it imports
+// ocidl.idl, writes DISPIDs as numbers and gives bindable or requestedit properties as propget
+// and propput methods; src/module/trelvox.idl is that text, checked against the table by a test.
+enum class OdlDialect { Midl, Widl };
+std::string PrintOdl(const CTypeLib& lib, OdlDialect dialect = OdlDialect::Midl);
 
 }  // namespace trelvox

@@ -199,4 +199,23 @@ TEST(PropertyPage, FromItsClassObject) {
   EXPECT_EQ(TrelvoxCtrlPropertyPages(), (std::vector<CLSID>{CLSID_StockFontPage, CLSID_StockColorPage}));
 }
 
+// The Windows build compiles src/module/trelvox.idl with widl; it is the table's text, so a
+// member is still declared once.
+TEST(TypeLib, CheckedInIdlIsTheTablesText) {
+  const std::string idl = PrintOdl(TrelvoxTypeLib(), OdlDialect::Widl);
+  EXPECT_EQ(ReadFileBytes(TRELVOX_SOURCE_DIR "/src/module/trelvox.idl"), idl)
+      << "src/module/trelvox.idl differs from the member table: write it anew with "
+         "`trelvox typelib --idl > src/module/trelvox.idl`";
+  // What widl needs of the text: the imported types, numeric stock DISPIDs, and the stock
+  // properties' bindable and requestedit on their accessors.
+  for (const char* text : {"import \"ocidl.idl\";\n",
+                           "\t\t\t[id(-501), propget, bindable, requestedit] OLE_COLOR BackColor();\n",
+                           "\t\t\t[id(-501), propput, bindable, requestedit] void BackColor(OLE_COLOR newValue);\n",
+                           "\t\t\t[id(-512), propput, bindable] void Font(IFontDisp* newValue);\n",
+                           "\t\t\t[id(1)] OLE_COLOR Waveform;\n"})
+    EXPECT_NE(idl.find(text), std::string::npos) << text;
+  EXPECT_EQ(idl.find("DISPID_"), std::string::npos);
+  EXPECT_EQ(idl.find("stdole32"), std::string::npos);
+}
+
 }  // namespace trelvox
