@@ -60,7 +60,8 @@ COleObjectFactory& TrelvoxPropPageFactory() { return thePropPageFactory; }
 
 CTrelvoxCtrl* CreateControlThroughFactory() {
   IClassFactory* factory = nullptr;
-  if (FAILED(DllGetClassObject(CLSID_TrelvoxCtrl, IID_IClassFactory, reinterpret_cast<void**>(&factory))))
+  if (FAILED(COleObjectFactory::GetClassObject(CLSID_TrelvoxCtrl, IID_IClassFactory,
+                                               reinterpret_cast<void**>(&factory))))
     return nullptr;
   void* object = nullptr;
   HRESULT hr = factory->CreateInstance(nullptr, IID_IDispatch, &object);
@@ -95,7 +96,7 @@ extern "C" HRESULT DllUnregisterServer() {
 
 extern "C" HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid, void** object) {
   try {
-    return COleObjectFactory::GetClassObject(clsid, iid, object);
+    return COleObjectFactory::GetExportedClassObject(clsid, iid, object);
   } catch (...) {
     return E_UNEXPECTED;
   }

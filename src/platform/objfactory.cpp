@@ -95,6 +95,14 @@ HRESULT COleObjectFactory::GetClassObject(const CLSID& clsid, const IID& iid, vo
   return CLASS_E_CLASSNOTAVAILABLE;
 }
 
+HRESULT COleObjectFactory::GetExportedClassObject(const CLSID& clsid, const IID& iid, void** object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  for (COleObjectFactory* f : List())
+    if (f->m_clsid == clsid) return ExportClassObject(*f, iid, object);
+  return CLASS_E_CLASSNOTAVAILABLE;
+}
+
 void COleObjectFactory::UpdateRegistryAll(bool bRegister, CRegistry& reg, const std::string& modulePath) {
   for (COleObjectFactory* f : List()) f->UpdateRegistry(bRegister, reg, modulePath);
 }

@@ -60,6 +60,9 @@ class COleObjectFactory : public IClassFactory {
   // The lookup behind DllGetClassObject: CLASS_E_CLASSNOTAVAILABLE for a class the module
   // does not have.
   static HRESULT GetClassObject(const CLSID& clsid, const IID& iid, void** object);
+  // The same lookup for the module's export DllGetClassObject: the class object as the
+  // system's clients take it (ExportClassObject).
+  static HRESULT GetExportedClassObject(const CLSID& clsid, const IID& iid, void** object);
   static void UpdateRegistryAll(bool bRegister, CRegistry& reg, const std::string& modulePath);
 
  protected:
@@ -71,5 +74,10 @@ class COleObjectFactory : public IClassFactory {
   CLSID m_clsid;
   const char* m_pszProgId;
 };
+
+// A class object as the system's clients take it: on Windows a real COM class factory whose
+// objects are real COM objects (IUnknown, IDispatch with VARIANT arguments) over the module's
+// own; on Linux the class object itself.
+HRESULT ExportClassObject(COleObjectFactory& factory, const IID& iid, void** object);
 
 }  // namespace trelvox
