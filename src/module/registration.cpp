@@ -41,6 +41,14 @@ bool IsLocaleKey(const std::string& name) {
 
 }  // namespace
 
+std::string VersionIndependentProgId(const std::string& progId) {
+  const size_t dot = progId.find_last_of('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == progId.size()) return progId;
+  for (size_t i = dot + 1; i < progId.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(progId[i]))) return progId;
+  return progId.substr(0, dot);
+}
+
 std::vector<CRegEntry> ControlClassEntries(const CControlClassInfo& info, const std::string& modulePath) {
   const std::string clsid = GuidToString(info.clsid);
   const std::string k = "CLSID\\" + clsid;
@@ -59,6 +67,15 @@ std::vector<CRegEntry> ControlClassEntries(const CControlClassInfo& info, const 
   if (info.insertable) e.push_back(Key(k + "\\Insertable"));
   e.push_back(Value(info.progId, "", info.typeName));
   e.push_back(Value(info.progId + "\\CLSID", "", clsid));
+  // The ProgID without its version ("TRELVOX.TrelvoxCtrl"), which scripts name, leads to the
+  // current one.
+  const std::string independent = VersionIndependentProgId(info.progId);
+  if (independent != info.progId) {
+    e.push_back(Value(k + "\\VersionIndependentProgID", "", independent));
+    e.push_back(Value(independent, "", info.typeName));
+    e.push_back(Value(independent + "\\CLSID", "", clsid));
+    e.push_back(Value(independent + "\\CurVer", "", info.progId));
+  }
   return e;
 }
 

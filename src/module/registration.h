@@ -44,10 +44,14 @@ struct CControlClassInfo {
   uint16_t libMajor, libMinor;
 };
 
+// A ProgID without its trailing version number: "TRELVOX.TrelvoxCtrl.1" -> "TRELVOX.TrelvoxCtrl";
+// one without a version is returned as it is.
+std::string VersionIndependentProgId(const std::string& progId);
 // The entries of a control class: CLSID\{clsid} with its type name, InprocServer32 (module
 // path, apartment threading), ProgID, Control, ToolboxBitmap32, MiscStatus (and its content
 // aspect 1), TypeLib and Version, Insertable when insertable; and the ProgID key with its
-// CLSID.
+// CLSID. When the ProgID has a version, also VersionIndependentProgID and the key of the ProgID
+// without it, with its CLSID and CurVer (the versioned ProgID).
 std::vector<CRegEntry> ControlClassEntries(const CControlClassInfo& info, const std::string& modulePath);
 // The entries of a property page class: CLSID\{clsid} with its name, InprocServer32 and
 // ProgID, and the ProgID key.

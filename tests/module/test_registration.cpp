@@ -70,6 +70,10 @@ TEST_F(RegistrationTest, WritesTheClassesTypeLibraryAndProgIds) {
       {Ctrl("Version"), "", "1.0"},
       {"TRELVOX.TrelvoxCtrl.1", "", "Trelvox Control"},
       {"TRELVOX.TrelvoxCtrl.1\\CLSID", "", GuidToString(CLSID_TrelvoxCtrl)},
+      {Ctrl("VersionIndependentProgID"), "", "TRELVOX.TrelvoxCtrl"},
+      {"TRELVOX.TrelvoxCtrl", "", "Trelvox Control"},
+      {"TRELVOX.TrelvoxCtrl\\CLSID", "", GuidToString(CLSID_TrelvoxCtrl)},
+      {"TRELVOX.TrelvoxCtrl\\CurVer", "", "TRELVOX.TrelvoxCtrl.1"},
       {Page(), "", "Trelvox Property Page"},
       {Page("InprocServer32"), "", kModule},
       {"TRELVOX.TrelvoxPropPage.1\\CLSID", "", GuidToString(CLSID_TrelvoxPropPage)},
@@ -88,6 +92,13 @@ TEST_F(RegistrationTest, WritesTheClassesTypeLibraryAndProgIds) {
   const std::string once = ReadFileBytes(m_target.registryPath);
   ASSERT_EQ(RegisterServer(m_target), S_OK);
   EXPECT_EQ(ReadFileBytes(m_target.registryPath), once);
+}
+
+TEST(VersionIndependentProgId, DropsOnlyATrailingVersionNumber) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"TRELVOX.TrelvoxCtrl.1", "TRELVOX.TrelvoxCtrl"}, {"A.B.12", "A.B"}, {"A.B", "A.B"},
+      {"A.B.", "A.B."}, {"A.B.1x", "A.B.1x"}, {".1", ".1"}, {"", ""}};
+  for (const auto& [in, out] : cases) EXPECT_EQ(VersionIndependentProgId(in), out) << in;
 }
 
 TEST_F(RegistrationTest, UnregistrationLeavesTheRegistryAsItWas) {

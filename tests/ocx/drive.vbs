@@ -59,4 +59,7 @@ Err.Clear
 c.ScaleHeight = c
 WScript.Echo "an object for a long: error " & Err.Number
 Err.Clear
+Set c = Nothing
+Set c = CreateObject("TRELVOX.TrelvoxCtrl")
+WScript.Echo "by the version-independent ProgID: error " & Err.Number & ", zoom " & c.GetCurrentZoomScale()
 WScript.Echo "done"
