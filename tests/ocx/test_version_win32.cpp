@@ -4,9 +4,7 @@
 // defined after them.)
 #include "module/resources.h"
 
-#include <windows.h>
-
-#include <gtest/gtest.h>
+#include "ocx/ocx_client.h"
 
 #include <cstdio>
 #include <string>
@@ -14,11 +12,7 @@
 
 namespace {
 
-std::wstring OcxPath() {
-  std::wstring w = L"Z:";
-  for (char c : std::string(TRELVOX_OCX_FILE)) w += c == '/' ? L'\\' : wchar_t(c);
-  return w;
-}
+using ocx_client::OcxPath;
 
 std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
