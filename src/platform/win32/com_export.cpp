@@ -129,21 +129,16 @@ bool ToVariant(const CVariant& in, ::VARIANT* out) {
   }
 }
 
-// The control as a COM object: IUnknown and IDispatch (also under the control's own dispatch
-// interface), holding one reference to the control.
-class CComControl final : public ::IDispatch {
+// One COM interface of an object that lives while it has references: the reference count, and
+// QueryInterface answering for IUnknown and the interfaces Answers() accepts.
+template <typename Interface>
+class CComObject : public Interface {
  public:
-  explicit CComControl(COleControl* control) : m_control(control) {}
-  ~CComControl() {
-    if (m_typeInfo) m_typeInfo->Release();
-    m_control->Release();
-  }
-
+  virtual ~CComObject() = default;
   ::HRESULT STDMETHODCALLTYPE QueryInterface(const ::IID& iid, void** object) override {
     if (!object) return E_POINTER;
-    if (::IsEqualIID(iid, ::IID_IUnknown) || ::IsEqualIID(iid, ::IID_IDispatch) ||
-        FromSystem(iid) == m_control->GetDispatchIID()) {
-      *object = static_cast<::IDispatch*>(this);
+    if (::IsEqualIID(iid, ::IID_IUnknown) || Answers(iid)) {
+      *object = static_cast<Interface*>(this);
       AddRef();
       return S_OK;
     }
@@ -155,6 +150,27 @@ class CComControl final : public ::IDispatch {
     ::ULONG left = --m_refs;
     if (left == 0) delete this;
     return left;
+  }
+
+ protected:
+  virtual bool Answers(const ::IID& iid) const = 0;
+
+ private:
+  std::atomic<::ULONG> m_refs{1};
+};
+
+// The control as a COM object: IUnknown and IDispatch (also under the control's own dispatch
+// interface), holding one reference to the control.
+class CComControl final : public CComObject<::IDispatch> {
+ public:
+  explicit CComControl(COleControl* control) : m_control(control) {}
+  ~CComControl() override {
+    if (m_typeInfo) m_typeInfo->Release();
+    m_control->Release();
+  }
+
+  bool Answers(const ::IID& iid) const override {
+    return ::IsEqualIID(iid, ::IID_IDispatch) || FromSystem(iid) == m_control->GetDispatchIID();
   }
 
   ::HRESULT STDMETHODCALLTYPE GetTypeInfoCount(::UINT* count) override {
@@ -279,31 +295,15 @@ class CComControl final : public ::IDispatch {
   COleControl* m_control;
   ::ITypeInfo* m_typeInfo = nullptr;
   bool m_initialised = false;
-  std::atomic<::ULONG> m_refs{1};
 };
 
 // A class object of the module as the system's IClassFactory. Its own references keep nothing
 // alive (the class object is static); LockServer and the objects it made do.
-class CComClassFactory final : public ::IClassFactory {
+class CComClassFactory final : public CComObject<::IClassFactory> {
  public:
   explicit CComClassFactory(COleObjectFactory& factory) : m_factory(factory) {}
 
-  ::HRESULT STDMETHODCALLTYPE QueryInterface(const ::IID& iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (::IsEqualIID(iid, ::IID_IUnknown) || ::IsEqualIID(iid, ::IID_IClassFactory)) {
-      *object = static_cast<::IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ::ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-  ::ULONG STDMETHODCALLTYPE Release() override {
-    ::ULONG left = --m_refs;
-    if (left == 0) delete this;
-    return left;
-  }
+  bool Answers(const ::IID& iid) const override { return ::IsEqualIID(iid, ::IID_IClassFactory); }
 
   ::HRESULT STDMETHODCALLTYPE CreateInstance(::IUnknown* outer, const ::IID& iid, void** object) override {
     if (!object) return E_POINTER;
@@ -331,7 +331,6 @@ class CComClassFactory final : public ::IClassFactory {
 
  private:
   COleObjectFactory& m_factory;
-  std::atomic<::ULONG> m_refs{1};
 };
 
 }  // namespace
