@@ -2,8 +2,8 @@
 // shared by the waveform's passes and the selection overlay.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 #include "document/waveview.h"

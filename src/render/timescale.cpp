@@ -39,7 +39,7 @@ void CWaveView::DrawTimeScale(CDC* dc, CRect strip, float /*factor*/) {
   const bool minorTicks = minInterval > 0;
   const bool majorTicks = majInterval > 0;
   const int32_t l = strip.left, t = strip.top, r = strip.right, b = strip.bottom;
-  const int32_t frames = m_nDataBytes / 4;
+  const int32_t frames = FrameCount();
 
   int32_t m = minorTicks ? m_nScroll % minInterval : 0;
 
