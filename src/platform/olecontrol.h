@@ -105,6 +105,16 @@ class COleControl : public CWnd, public IDispatch {
   virtual void OnResetState();
   virtual void DoPropExchange(CPropExchange* px);
   void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
+  // The extent a container gave the control, in HIMETRIC (saved with the properties; a sited
+  // control saves its window's size instead).
+  void GetExtent(int32_t* cx, int32_t* cy) const {
+    *cx = m_cxExtent;
+    *cy = m_cyExtent;
+  }
+  void SetExtent(int32_t cx, int32_t cy) {
+    m_cxExtent = cx;
+    m_cyExtent = cy;
+  }
   bool IsModified() const { return m_bModified; }
 
   // Stock properties.
