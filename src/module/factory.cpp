@@ -20,6 +20,7 @@ class CTrelvoxCtrlFactory : public COleObjectFactory {
                            IDB_TRELVOX, false, kTrelvoxMiscStatus, lib.libid, lib.major, lib.minor};
     return ControlClassEntries(info, modulePath);
   }
+  std::vector<CLSID> PropertyPages() const override { return TrelvoxCtrlPropertyPages(); }
 
  protected:
   IUnknown* OnCreateObject() override {

@@ -61,6 +61,7 @@ HRESULT COlePropertyPage::GetPageInfo(PROPPAGEINFO* info) {
   *info = PROPPAGEINFO();
   info->title = LoadResourceString(m_nCaptionId);
   info->size = DialogUnitsToPixels(*dialog, dialog->cx, dialog->cy);
+  info->dialogId = m_nDialogId;
   return S_OK;
 }
 

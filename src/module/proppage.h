@@ -1,39 +1,18 @@
-// Property pages: the page interface a container's property frame uses, the framework's page
-// base, and the control's own page.
+// Property pages: the framework's page base, and the control's own page.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "platform/com.h"
+#include "platform/proppage.h"
 #include "platform/types.h"
 
 namespace trelvox {
 
-constexpr IID IID_IPropertyPage{0xB196B28D, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
-
 // The platform's stock pages a control can offer its container.
 constexpr CLSID CLSID_StockFontPage{0x7EBDAAE0, 0x8120, 0x11CF, {0x89, 0x9F, 0x00, 0xAA, 0x00, 0x68, 0x8B, 0x10}};
 constexpr CLSID CLSID_StockColorPage{0x7EBDAAE1, 0x8120, 0x11CF, {0x89, 0x9F, 0x00, 0xAA, 0x00, 0x68, 0x8B, 0x10}};
-
-struct PROPPAGEINFO {
-  std::string title;
-  CSize size;  // pixels
-  std::string docString;
-  std::string helpFile;
-  DWORD helpContext = 0;
-};
-
-class IPropertyPage : public IUnknown {
- public:
-  // The objects the page edits (replacing any); an empty list lets them go.
-  virtual HRESULT SetObjects(const std::vector<IUnknown*>& objects) = 0;
-  virtual HRESULT GetPageInfo(PROPPAGEINFO* info) = 0;
-  // S_OK when the page holds changes not yet applied, else S_FALSE.
-  virtual HRESULT IsPageDirty() = 0;
-  // Hands the page's changes to the objects.
-  virtual HRESULT Apply() = 0;
-};
 
 // Moves values between a page's controls and the objects' properties.
 class CDataExchange {

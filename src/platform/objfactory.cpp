@@ -87,6 +87,12 @@ void COleObjectFactory::UpdateRegistry(bool bRegister, CRegistry& reg, const std
     RemoveEntries(reg, RegistryEntries(modulePath));
 }
 
+COleObjectFactory* COleObjectFactory::Find(const CLSID& clsid) {
+  for (COleObjectFactory* f : List())
+    if (f->m_clsid == clsid) return f;
+  return nullptr;
+}
+
 HRESULT COleObjectFactory::GetClassObject(const CLSID& clsid, const IID& iid, void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;

@@ -50,6 +50,11 @@ class COleObjectFactory : public IClassFactory {
   HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** object) override;
   HRESULT LockServer(BOOL lock) override;
 
+  // The property pages a container may show for the class's objects, in order.
+  virtual std::vector<CLSID> PropertyPages() const { return {}; }
+  // The class object of the class clsid; null when the module has none.
+  static COleObjectFactory* Find(const CLSID& clsid);
+
   // What the class writes into the registry, for a module file at modulePath.
   virtual std::vector<CRegEntry> RegistryEntries(const std::string& modulePath) const = 0;
   // Writes (bRegister) or removes the class's entries.

@@ -128,11 +128,11 @@ std::vector<uint8_t> COleControl::Snapshot() {
   return bytes;
 }
 
-void COleControl::LoadAtomically(CPropExchange& px, bool stream) {
+void COleControl::LoadAtomically(CPropExchange& px, const CStreamPropExchange* finish) {
   std::vector<uint8_t> before = Snapshot();
   try {
     DoPropExchange(&px);
-    if (stream) static_cast<CStreamPropExchange&>(px).Finish();
+    if (finish) finish->Finish();
   } catch (...) {
     CStreamPropExchange restore(before, true);
     DoPropExchange(&restore);
@@ -144,7 +144,7 @@ void COleControl::LoadAtomically(CPropExchange& px, bool stream) {
 void COleControl::LoadFromBag(const CPropertyBag& bag) {
   CPropertyBag copy = bag;
   CBagPropExchange px(copy, true);
-  LoadAtomically(px, false);
+  LoadAtomically(px, nullptr);
 }
 
 void COleControl::SaveToBag(CPropertyBag& bag) {
@@ -153,10 +153,11 @@ void COleControl::SaveToBag(CPropertyBag& bag) {
   m_bModified = false;
 }
 
-void COleControl::LoadFromStream(const std::vector<uint8_t>& bytes) {
+void COleControl::LoadFromStream(const std::vector<uint8_t>& bytes, size_t* used) {
   std::vector<uint8_t> copy = bytes;
   CStreamPropExchange px(copy, true);
-  LoadAtomically(px, true);
+  LoadAtomically(px, used ? nullptr : &px);
+  if (used) *used = px.Position();
 }
 
 void COleControl::SaveToStream(std::vector<uint8_t>& bytes) {

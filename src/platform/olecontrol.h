@@ -100,7 +100,9 @@ class COleControl : public CWnd, public IDispatch {
   void InitNew();  // OnResetState
   void LoadFromBag(const CPropertyBag& bag);
   void SaveToBag(CPropertyBag& bag);
-  void LoadFromStream(const std::vector<uint8_t>& bytes);
+  // With used, bytes after the last property are left alone (a container's stream may go on
+  // with data of its own) and *used tells how many the properties took.
+  void LoadFromStream(const std::vector<uint8_t>& bytes, size_t* used = nullptr);
   void SaveToStream(std::vector<uint8_t>& bytes);
   virtual void OnResetState();
   virtual void DoPropExchange(CPropExchange* px);
@@ -166,7 +168,7 @@ class COleControl : public CWnd, public IDispatch {
  private:
   friend class IHostSite;
   intptr_t RouteMessage(UINT message, uintptr_t wParam, intptr_t lParam);
-  void LoadAtomically(CPropExchange& px, bool stream);
+  void LoadAtomically(CPropExchange& px, const CStreamPropExchange* finish);
   std::vector<uint8_t> Snapshot();
 
   IHostSite* m_pSite = nullptr;

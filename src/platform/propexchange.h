@@ -93,6 +93,8 @@ class CStreamPropExchange : public CPropExchange {
   void ExchangeFont(const char* name, CFontDesc& value, const CFontDesc& def) override;
   // Loading: refuses bytes left over after the last property.
   void Finish() const;
+  // How many bytes the properties read or wrote so far.
+  size_t Position() const { return m_bLoading ? m_pos : m_bytes.size(); }
 
  private:
   uint32_t ReadU32(const char* name);

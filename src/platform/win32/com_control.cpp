@@ -207,6 +207,8 @@ class CComClassFactory final : public CComObject<::IClassFactory> {
     if (outer) return CLASS_E_NOAGGREGATION;
     void* made = nullptr;
     ::HRESULT hr = m_factory.CreateInstance(nullptr, IID_IDispatch, &made);
+    if (hr == E_NOINTERFACE && SUCCEEDED(m_factory.CreateInstance(nullptr, IID_IPropertyPage, &made)))
+      return ExportPropertyPage(static_cast<IPropertyPage*>(made), iid, object);
     if (FAILED(hr)) return hr == E_NOINTERFACE ? CLASS_E_CLASSNOTAVAILABLE : hr;
     auto* control = dynamic_cast<COleControl*>(static_cast<IDispatch*>(made));
     if (!control) {

@@ -16,6 +16,7 @@
 
 #include "platform/dispatch.h"
 #include "platform/olecontrol.h"
+#include "platform/proppage.h"
 
 namespace trelvox::com {
 
@@ -118,6 +119,10 @@ class CComFacet {
 std::unique_ptr<CComFacet> MakeEventFacet(CComControl& object);
 std::unique_ptr<CComFacet> MakeOleFacet(CComControl& object);
 std::unique_ptr<CComFacet> MakePersistFacet(CComControl& object);
+
+// A property page of the module as the system's IPropertyPage object, its window made from
+// the page's dialog template; takes over the caller's reference to page.
+::HRESULT ExportPropertyPage(IPropertyPage* page, const ::IID& iid, void** object);
 
 // The control as a COM object: IUnknown and IDispatch (also under the control's own dispatch
 // interface) and its facets' interfaces, holding one reference to the control.
