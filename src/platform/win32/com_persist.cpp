@@ -4,15 +4,17 @@
 // A stream holds exactly the bytes of the control's stream persistence (COleControl::
 // SaveToStream); a storage holds them in its stream "Contents". A property bag holds the
 // properties under their names: the version, the extent, the sizes and the colours as VT_I4
-// (a colour's 32 bits as they stand, so a system colour 0x8000000F is negative), the font as a
-// font object (VT_DISPATCH, IFontDisp). Loading takes VT_UI4 and other numbers for them too,
-// text in the control's own text form, and a font as an object or as text ("face,size,bold").
+// (a colour's 32 bits as they stand, so a system colour 0x8000000F is negative), the font in
+// the control's text form (VT_BSTR "MS Sans Serif,8", then ",bold" and the like): a font
+// object would not do, as the system's font objects report the face and size of the font
+// they realised (8.25 points for 8, another face for one not installed), not those stored.
+// Loading takes VT_UI4 and other numbers too, text in the control's own text form, and a font
+// as text or as a font object (IFont, taken with the parts it reports).
 #include "platform/win32/com_object.h"
 
 #include <ocidl.h>
 #include <olectl.h>
 
-#include <cmath>
 #include <new>
 
 #include "platform/objfactory.h"
@@ -74,23 +76,6 @@ class CListingExchange final : public CPropExchange {
     entries.push_back({CPropertyEntry::Font, name, 0, 0, value, def});
   }
 };
-
-// A font object for a font description; null when the system cannot make one.
-::IFontDisp* MakeFontObject(const CFontDesc& f) {
-  std::wstring face = win32::Widen(f.face);
-  ::FONTDESC desc{};
-  desc.cbSizeofstruct = sizeof desc;
-  desc.lpstrName = face.data();
-  desc.cySize.int64 = ::LONGLONG(std::llround(double(f.size) * 10000.0));
-  desc.sWeight = ::SHORT(f.bold ? FW_BOLD : FW_NORMAL);
-  desc.sCharset = DEFAULT_CHARSET;
-  desc.fItalic = f.italic;
-  desc.fUnderline = f.underline;
-  desc.fStrikethrough = f.strikethrough;
-  ::IFontDisp* font = nullptr;
-  if (FAILED(::OleCreateFontIndirect(&desc, ::IID_IFontDisp, reinterpret_cast<void**>(&font)))) return nullptr;
-  return font;
-}
 
 // A font object's parts in the control's text form; false when it is no font object.
 bool FontObjectText(::IUnknown* object, std::string* text) {
@@ -492,10 +477,9 @@ class CPersistFacet final : public CComFacet,
       ::VariantInit(&v);
       if (e.kind == CPropertyEntry::Font) {
         if (!saveAll && e.font == e.fontDef) continue;
-        ::IFontDisp* font = MakeFontObject(e.font);
-        if (!font) return E_OUTOFMEMORY;
-        v.vt = ::VT_DISPATCH;
-        v.pdispVal = font;
+        v.vt = ::VT_BSTR;
+        v.bstrVal = ToBstr(FormatFont(e.font));
+        if (!v.bstrVal) return E_OUTOFMEMORY;
       } else {
         if (!saveAll && e.kind != CPropertyEntry::Version && e.value == e.def) continue;
         v.vt = ::VT_I4;
