@@ -277,6 +277,7 @@ TEST_F(Persist, AStreamThatCannotBeLoadedIsRefusedAndLeavesTheControlNew) {
       {"a font of 0 points", with(font + 1, {0x00, 0x00, 0x00, 0x00})},
       {"a font size that is no number", with(font + 1, {0x00, 0x00, 0xC0, 0x7F})},
       {"a face with a control character", with(font + 7, {0x01})},
+      {"a megabyte of nothing", std::vector<uint8_t>(1 << 20, 0)},
   };
   for (const Case& c : cases) {
     IDispatch* control = nullptr;
@@ -286,6 +287,7 @@ TEST_F(Persist, AStreamThatCannotBeLoadedIsRefusedAndLeavesTheControlNew) {
     ::SetErrorInfo(0, nullptr);
     EXPECT_TRUE(FAILED(ps->Load(s))) << c.what;
     EXPECT_NE(ErrorDescription(), L"") << c.what;
+    EXPECT_EQ(Position(s), 0u) << c.what;
     EXPECT_EQ(ps->IsDirty(), S_FALSE) << c.what;
     s->Release();
     // Still new: the container may load a good stream instead.

@@ -397,18 +397,22 @@ class CPersistFacet final : public CComFacet,
       bytes.resize(at + std::min<size_t>(got, want));
       if (got < want) break;
     }
+    // The stream is left after the properties; after a failed load, where it was.
+    auto rewind = [&](size_t n) {
+      if (n == 0) return;
+      ::LARGE_INTEGER back;
+      back.QuadPart = -::LONGLONG(n);
+      stream->Seek(back, STREAM_SEEK_CUR, nullptr);
+    };
     size_t used = 0;
     try {
       Control()->LoadFromStream(bytes, &used);
     } catch (const CPropStorageError& e) {
+      rewind(bytes.size());
       SetError(iid, e.what());
       return E_FAIL;
     }
-    if (used < bytes.size()) {
-      ::LARGE_INTEGER back;
-      back.QuadPart = -::LONGLONG(bytes.size() - used);
-      stream->Seek(back, STREAM_SEEK_CUR, nullptr);
-    }
+    rewind(bytes.size() - used);
     m_object.SetInitialised();
     return S_OK;
   }
