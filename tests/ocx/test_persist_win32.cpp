@@ -20,15 +20,14 @@ const wchar_t* kPageClsid = L"{F9DE99EA-E942-4B23-9760-0C7F343F3C10}";
 const CLSID kStockFontPage{0x7EBDAAE0, 0x8120, 0x11CF, {0x89, 0x9F, 0x00, 0xAA, 0x00, 0x68, 0x8B, 0x10}};
 const CLSID kStockColorPage{0x7EBDAAE1, 0x8120, 0x11CF, {0x89, 0x9F, 0x00, 0xAA, 0x00, 0x68, 0x8B, 0x10}};
 
-// A memory property bag as a container keeps one: VARIANTs by name, in the order written.
-class CMemoryBag final : public IPropertyBag {
+// An object of the test's own that lives on its stack: one interface, no reference count.
+template <typename I>
+class CTestObject : public I {
  public:
-  ~CMemoryBag() {
-    for (auto& [name, v] : values) ::VariantClear(&v);
-  }
+  explicit CTestObject(REFIID iid) : iid_(iid) {}
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IUnknown || iid == IID_IPropertyBag) {
-      *out = static_cast<IPropertyBag*>(this);
+    if (iid == IID_IUnknown || iid == iid_) {
+      *out = static_cast<I*>(this);
       return S_OK;
     }
     *out = nullptr;
@@ -36,6 +35,18 @@ class CMemoryBag final : public IPropertyBag {
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
   ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+ private:
+  const IID iid_;
+};
+
+// A memory property bag as a container keeps one: VARIANTs by name, in the order written.
+class CMemoryBag final : public CTestObject<IPropertyBag> {
+ public:
+  CMemoryBag() : CTestObject(IID_IPropertyBag) {}
+  ~CMemoryBag() {
+    for (auto& [name, v] : values) ::VariantClear(&v);
+  }
   HRESULT STDMETHODCALLTYPE Read(LPCOLESTR name, VARIANT* v, IErrorLog*) override {
     auto it = values.find(name);
     if (it == values.end()) return E_INVALIDARG;
@@ -59,18 +70,9 @@ class CMemoryBag final : public IPropertyBag {
   std::vector<std::wstring> order;
 };
 
-class CErrorLog final : public IErrorLog {
+class CErrorLog final : public CTestObject<IErrorLog> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IUnknown || iid == IID_IErrorLog) {
-      *out = static_cast<IErrorLog*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  CErrorLog() : CTestObject(IID_IErrorLog) {}
   HRESULT STDMETHODCALLTYPE AddError(LPCOLESTR name, EXCEPINFO* info) override {
     names.push_back(name ? name : L"");
     descriptions.push_back(info && info->bstrDescription ? info->bstrDescription : L"");

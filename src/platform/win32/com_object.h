@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,19 @@ class CComObject : public Interface {
 
   std::atomic<::ULONG> m_refs{1};
 };
+
+// Runs a COM method's body: no exception leaves it (no memory: E_OUTOFMEMORY; any other:
+// E_UNEXPECTED).
+template <typename F>
+::HRESULT Guarded(F&& body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
+}
 
 class CComControl;
 

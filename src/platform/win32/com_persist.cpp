@@ -182,7 +182,7 @@ class CPersistFacet final : public CComFacet,
 
   // IPersistStreamInit::InitNew and IPersistPropertyBag::InitNew.
   ::HRESULT STDMETHODCALLTYPE InitNew() override {
-    return Guard([&]() -> ::HRESULT {
+    return Guarded([&]() -> ::HRESULT {
       if (m_object.IsInitialised()) return CO_E_ALREADYINITIALIZED;
       Control()->InitNew();
       m_object.SetInitialised();
@@ -194,12 +194,12 @@ class CPersistFacet final : public CComFacet,
 
   ::HRESULT STDMETHODCALLTYPE Load(::IStream* stream) override {
     if (!stream) return E_POINTER;
-    return Guard([&]() -> ::HRESULT { return LoadStream(stream, ::IID_IPersistStreamInit); });
+    return Guarded([&]() -> ::HRESULT { return LoadStream(stream, ::IID_IPersistStreamInit); });
   }
 
   ::HRESULT STDMETHODCALLTYPE Save(::IStream* stream, ::BOOL clearDirty) override {
     if (!stream) return E_POINTER;
-    return Guard([&]() -> ::HRESULT {
+    return Guarded([&]() -> ::HRESULT {
       m_object.EnsureInitialised();
       std::vector<uint8_t> bytes = StreamBytes(clearDirty);
       return WriteAll(stream, bytes);
@@ -208,7 +208,7 @@ class CPersistFacet final : public CComFacet,
 
   ::HRESULT STDMETHODCALLTYPE GetSizeMax(::ULARGE_INTEGER* size) override {
     if (!size) return E_POINTER;
-    return Guard([&]() -> ::HRESULT {
+    return Guarded([&]() -> ::HRESULT {
       m_object.EnsureInitialised();
       size->QuadPart = StreamBytes(false).size();
       return S_OK;
@@ -219,19 +219,19 @@ class CPersistFacet final : public CComFacet,
 
   ::HRESULT STDMETHODCALLTYPE Load(::IPropertyBag* bag, ::IErrorLog* log) override {
     if (!bag) return E_POINTER;
-    return Guard([&]() -> ::HRESULT { return LoadBag(bag, log); });
+    return Guarded([&]() -> ::HRESULT { return LoadBag(bag, log); });
   }
 
   ::HRESULT STDMETHODCALLTYPE Save(::IPropertyBag* bag, ::BOOL clearDirty, ::BOOL saveAll) override {
     if (!bag) return E_POINTER;
-    return Guard([&]() -> ::HRESULT { return SaveBag(bag, clearDirty, saveAll); });
+    return Guarded([&]() -> ::HRESULT { return SaveBag(bag, clearDirty, saveAll); });
   }
 
   // ---- IPersistStorage ----
 
   ::HRESULT STDMETHODCALLTYPE InitNew(::IStorage* storage) override {
     if (!storage) return E_POINTER;
-    return Guard([&]() -> ::HRESULT {
+    return Guarded([&]() -> ::HRESULT {
       ::HRESULT hr = InitNew();
       if (SUCCEEDED(hr)) HoldStorage(storage, Normal);
       return hr;
@@ -240,7 +240,7 @@ class CPersistFacet final : public CComFacet,
 
   ::HRESULT STDMETHODCALLTYPE Load(::IStorage* storage) override {
     if (!storage) return E_POINTER;
-    return Guard([&]() -> ::HRESULT {
+    return Guarded([&]() -> ::HRESULT {
       if (m_object.IsInitialised()) return E_UNEXPECTED;
       ::IStream* stream = nullptr;
       ::HRESULT hr = storage->OpenStream(kContentsStream, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream);
@@ -257,7 +257,7 @@ class CPersistFacet final : public CComFacet,
 
   ::HRESULT STDMETHODCALLTYPE Save(::IStorage* storage, ::BOOL sameAsLoad) override {
     if (!storage) return E_POINTER;
-    return Guard([&]() -> ::HRESULT {
+    return Guarded([&]() -> ::HRESULT {
       // Saving into the storage it let go of is no save at all.
       if (sameAsLoad && (m_state == HandsOffFromNormal || m_state == HandsOffAfterSave)) return E_UNEXPECTED;
       m_object.EnsureInitialised();
@@ -277,7 +277,7 @@ class CPersistFacet final : public CComFacet,
   }
 
   ::HRESULT STDMETHODCALLTYPE SaveCompleted(::IStorage* storage) override {
-    return Guard([&]() -> ::HRESULT {
+    return Guarded([&]() -> ::HRESULT {
       switch (m_state) {
         case NoScribble:
           if (storage) HoldStorage(storage, Normal);
@@ -316,7 +316,7 @@ class CPersistFacet final : public CComFacet,
     if (!pages) return E_POINTER;
     pages->cElems = 0;
     pages->pElems = nullptr;
-    return Guard([&]() -> ::HRESULT {
+    return Guarded([&]() -> ::HRESULT {
       std::vector<CLSID> ids;
       if (COleObjectFactory* factory = COleObjectFactory::Find(Control()->GetClassID()))
         ids = factory->PropertyPages();
@@ -336,17 +336,6 @@ class CPersistFacet final : public CComFacet,
   enum State { NoStorage, Normal, NoScribble, HandsOffFromNormal, HandsOffAfterSave };
 
   COleControl* Control() const { return m_object.Control(); }
-
-  template <typename F>
-  static ::HRESULT Guard(F&& body) {
-    try {
-      return body();
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    } catch (...) {
-      return E_UNEXPECTED;
-    }
-  }
 
   void HoldStorage(::IStorage* storage, State state) {
     storage->AddRef();

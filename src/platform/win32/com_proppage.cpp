@@ -70,7 +70,7 @@ class CComPropertyPage final : public CComObject<::IPropertyPage> {
   ::HRESULT STDMETHODCALLTYPE Activate(HWND parent, const RECT* rect, ::BOOL) override {
     if (!rect) return E_POINTER;
     if (m_window) return E_UNEXPECTED;
-    return Guard([&]() -> ::HRESULT {
+    return Guarded([&]() -> ::HRESULT {
       trelvox::PROPPAGEINFO info;
       ::HRESULT hr = m_page->GetPageInfo(&info);
       if (FAILED(hr)) return hr;
@@ -101,7 +101,7 @@ class CComPropertyPage final : public CComObject<::IPropertyPage> {
 
   ::HRESULT STDMETHODCALLTYPE GetPageInfo(::PROPPAGEINFO* out) override {
     if (!out) return E_POINTER;
-    return Guard([&]() -> ::HRESULT {
+    return Guarded([&]() -> ::HRESULT {
       trelvox::PROPPAGEINFO info;
       ::HRESULT hr = m_page->GetPageInfo(&info);
       if (FAILED(hr)) return hr;
@@ -129,7 +129,7 @@ class CComPropertyPage final : public CComObject<::IPropertyPage> {
     if (count && !objects) return E_POINTER;
     for (::ULONG i = 0; i < count; ++i)
       if (!objects[i]) return E_POINTER;
-    return Guard([&]() -> ::HRESULT {
+    return Guarded([&]() -> ::HRESULT {
       std::vector<trelvox::IUnknown*> held;
       try {
         for (::ULONG i = 0; i < count; ++i) held.push_back(new CSystemObject(objects[i]));
@@ -159,7 +159,7 @@ class CComPropertyPage final : public CComObject<::IPropertyPage> {
   ::HRESULT STDMETHODCALLTYPE IsPageDirty() override { return m_page->IsPageDirty(); }
 
   ::HRESULT STDMETHODCALLTYPE Apply() override {
-    return Guard([&] { return m_page->Apply(); });
+    return Guarded([&] { return m_page->Apply(); });
   }
 
   // The page has no help of its own.
@@ -171,16 +171,6 @@ class CComPropertyPage final : public CComObject<::IPropertyPage> {
   }
 
  private:
-  template <typename F>
-  static ::HRESULT Guard(F&& body) {
-    try {
-      return body();
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    } catch (...) {
-      return E_UNEXPECTED;
-    }
-  }
 
   trelvox::IPropertyPage* m_page;
   ::IPropertyPageSite* m_site = nullptr;
