@@ -245,7 +245,8 @@ class CPersistFacet final : public CComFacet,
       ::IStream* stream = nullptr;
       ::HRESULT hr = storage->OpenStream(kContentsStream, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream);
       if (FAILED(hr)) {
-        SetError(::IID_IPersistStorage, "the storage has no stream \"Contents\" to load the properties from");
+        SetError(::IID_IPersistStorage, "the storage's stream \"Contents\", which holds the properties, cannot be "
+                                        "opened (" + DescribeResult(hr) + ")");
         return hr;
       }
       hr = LoadStream(stream, ::IID_IPersistStorage);
