@@ -81,6 +81,22 @@ class CErrorLog final : public CTestObject<IErrorLog> {
   std::vector<std::wstring> names, descriptions;
 };
 
+// A property frame's site for its pages.
+class CPageSite final : public CTestObject<IPropertyPageSite> {
+ public:
+  CPageSite() : CTestObject(IID_IPropertyPageSite) {}
+  HRESULT STDMETHODCALLTYPE OnStatusChange(DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetLocaleID(LCID* id) override {
+    *id = 1033;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetPageContainer(IUnknown** out) override {
+    *out = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE TranslateAccelerator(MSG*) override { return S_FALSE; }
+};
+
 VARIANT Unsigned(ULONG v) {
   VARIANT r;
   ::VariantInit(&r);
@@ -222,6 +238,22 @@ TEST_F(Persist, StreamSaveWritesTheControlsStreamFormAndClearsDirtyWhenAsked) {
   plain->Release();
   EXPECT_EQ(ps->Save(nullptr, TRUE), E_POINTER);
   EXPECT_EQ(ps->GetSizeMax(nullptr), E_POINTER);
+
+  // A stream that takes no writes: the save fails and the control stays modified.
+  ASSERT_EQ(Call(L"ScaleHeight", DISPATCH_PROPERTYPUT, {Long(51)}), S_OK);
+  ILockBytes* lock = nullptr;
+  ASSERT_EQ(::CreateILockBytesOnHGlobal(nullptr, TRUE, &lock), S_OK);
+  IStorage* stg = nullptr;
+  ASSERT_EQ(::StgCreateDocfileOnILockBytes(lock, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &stg), S_OK);
+  IStream* readOnly = nullptr;
+  ASSERT_EQ(stg->CreateStream(L"x", STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &readOnly), S_OK);
+  readOnly->Release();
+  ASSERT_EQ(stg->OpenStream(L"x", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &readOnly), S_OK);
+  EXPECT_TRUE(FAILED(ps->Save(readOnly, TRUE)));
+  EXPECT_EQ(ps->IsDirty(), S_OK);
+  readOnly->Release();
+  stg->Release();
+  lock->Release();
   ps->Release();
 }
 
@@ -412,6 +444,21 @@ TEST_F(Persist, PropertyBagTakesValuesAsContainersWriteThem) {
   EXPECT_EQ(std::string(bytes.begin() + 23, bytes.begin() + 23 + reported.size()), reported);
 }
 
+TEST_F(Persist, PropertyBagVersionIsANumberOrItsTextForm) {
+  for (const wchar_t* version : {L"65536", L"1.0"}) {
+    CMemoryBag bag;
+    bag.Put(L"_Version", Text(version));
+    bag.Put(L"ScaleHeight", Long(41));
+    IDispatch* control = nullptr;
+    ASSERT_EQ(factory_->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&control)), S_OK);
+    auto* pb = As<IPersistPropertyBag>(control, IID_IPersistPropertyBag);
+    EXPECT_EQ(pb->Load(&bag, nullptr), S_OK) << std::string(version, version + wcslen(version));
+    pb->Release();
+    EXPECT_EQ(GetOf(control, L"ScaleHeight"), 41);
+    control->Release();
+  }
+}
+
 TEST_F(Persist, ABagThatCannotBeLoadedIsRefusedWithItsReasonAndChangesNothing) {
   struct Case {
     const wchar_t* name;
@@ -423,6 +470,8 @@ TEST_F(Persist, ABagThatCannotBeLoadedIsRefusedWithItsReasonAndChangesNothing) {
       {L"Font", Text(L"Arial")},
       {L"Font", Long(5)},
       {L"_Version", Long(0x00020000)},
+      {L"_Version", Text(L"2.0")},
+      {L"_Version", Text(L"new")},
   };
   for (Case& c : cases) {
     CMemoryBag bag;
@@ -533,6 +582,9 @@ TEST_F(Persist, ThePagesClassObjectMakesAPageWithItsDialog) {
   EXPECT_EQ(page->GetPageInfo(nullptr), E_POINTER);
 
   IUnknown* object = Control();
+  CPageSite site;
+  EXPECT_EQ(page->SetPageSite(&site), S_OK);
+  EXPECT_EQ(page->SetPageSite(&site), E_UNEXPECTED);
   EXPECT_EQ(page->SetObjects(1, &object), S_OK);
   EXPECT_EQ(page->SetObjects(1, nullptr), E_POINTER);
   EXPECT_EQ(page->IsPageDirty(), S_FALSE);
@@ -570,6 +622,7 @@ TEST_F(Persist, ThePagesClassObjectMakesAPageWithItsDialog) {
   EXPECT_EQ(::GetWindow(frame, GW_CHILD), nullptr);
   EXPECT_EQ(page->Deactivate(), E_UNEXPECTED);
   EXPECT_EQ(page->SetObjects(0, nullptr), S_OK);
+  EXPECT_EQ(page->SetPageSite(nullptr), S_OK);
   page->Release();
   ::DestroyWindow(frame);
 }

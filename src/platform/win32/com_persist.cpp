@@ -114,7 +114,8 @@ std::string HexColor(uint32_t v) {
 bool ValueText(const CPropertyEntry& e, ::VARIANT& v, std::string* text) {
   if (v.vt == ::VT_BSTR) {
     *text = v.bstrVal ? win32::Narrow(v.bstrVal, ::SysStringLen(v.bstrVal)) : std::string();
-    return true;
+    // A version as text is "1.0", or the number a container wrote ("65536").
+    if (e.kind != CPropertyEntry::Version || text->find('.') != std::string::npos) return true;
   }
   if (e.kind == CPropertyEntry::Font) {
     if (v.vt == ::VT_DISPATCH) return FontObjectText(v.pdispVal, text);
@@ -201,8 +202,11 @@ class CPersistFacet final : public CComFacet,
     if (!stream) return E_POINTER;
     return Guarded([&]() -> ::HRESULT {
       m_object.EnsureInitialised();
-      std::vector<uint8_t> bytes = StreamBytes(clearDirty);
-      return WriteAll(stream, bytes);
+      const bool wasModified = Control()->IsModified();
+      ::HRESULT hr = WriteAll(stream, StreamBytes(clearDirty));
+      // A save that did not reach the stream saved nothing.
+      if (FAILED(hr)) Control()->SetModifiedFlag(wasModified);
+      return hr;
     });
   }
 
@@ -416,7 +420,9 @@ class CPersistFacet final : public CComFacet,
       std::wstring name = win32::Widen(e.name);
       ::VARIANT v;
       ::VariantInit(&v);
-      v.vt = e.kind == CPropertyEntry::Font ? ::VT_DISPATCH : ::VT_I4;
+      // The type the value is wanted in (a bag converts text to it); the version as the bag
+      // holds it, since "1.0" would convert to 1.
+      v.vt = e.kind == CPropertyEntry::Font ? ::VT_DISPATCH : e.kind == CPropertyEntry::Version ? ::VT_EMPTY : ::VT_I4;
       ::HRESULT hr = bag->Read(name.c_str(), &v, log);
       if (FAILED(hr) && hr != E_INVALIDARG) {
         // The bag may hold the value in a form it cannot give as asked: take it as it is.
