@@ -25,5 +25,35 @@ TEST(StreamForm, AKnownPropertySetHasItsPinnedBytes) {
   c->Release();
 }
 
+TEST(StreamForm, ALoadMayLeaveWhatFollowsThePropertiesAndTellsWhereTheyEnd) {
+  std::vector<uint8_t> bytes = stream_form::Bytes();
+  const size_t length = bytes.size();
+  bytes.insert(bytes.end(), {1, 2, 3});
+  CTrelvoxCtrl* c = CreateControlThroughFactory();
+  ASSERT_NE(c, nullptr);
+  c->InitNew();
+  // Without asking where they end, bytes after the properties are damage.
+  EXPECT_THROW(c->LoadFromStream(bytes), CPropStorageError);
+  size_t used = 0;
+  c->LoadFromStream(bytes, &used);
+  EXPECT_EQ(used, length);
+  std::vector<uint8_t> saved;
+  c->SaveToStream(saved);
+  EXPECT_EQ(saved, stream_form::Bytes());
+  // What ends too early is refused either way, and changes nothing.
+  used = 99;
+  c->InitNew();
+  std::vector<uint8_t> fresh;
+  c->SaveToStream(fresh);
+  ASSERT_NE(fresh, stream_form::Bytes());
+  EXPECT_THROW(c->LoadFromStream(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 40), &used),
+               CPropStorageError);
+  EXPECT_EQ(used, 99u);
+  std::vector<uint8_t> after;
+  c->SaveToStream(after);
+  EXPECT_EQ(after, fresh);
+  c->Release();
+}
+
 }  // namespace
 }  // namespace trelvox

@@ -29,8 +29,7 @@ inline std::vector<uint8_t> Bytes() {
       0x00, 0x00, 0x00, 0x41,  // 8.0f points
       0x0D, 0x00,              // 13 bytes of face
   };
-  const std::string face = "MS Sans Serif";
-  b.insert(b.end(), face.begin(), face.end());
+  for (char c : std::string("MS Sans Serif")) b.push_back(uint8_t(c));
   const uint32_t rest[] = {
       0x00112233, 0x00445566, 0x00FFFFFF, 0x00646464, 0x00000000,  // Waveform .. ScaleTicks
       0x00FFFFFF, 0x00323232, 0x00FFFFFF, 0x0000FF00, 0x80000005,  // ScaleNumbers .. SelectBkPen
