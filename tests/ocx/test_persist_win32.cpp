@@ -97,6 +97,38 @@ class CPageSite final : public CTestObject<IPropertyPageSite> {
   HRESULT STDMETHODCALLTYPE TranslateAccelerator(MSG*) override { return S_FALSE; }
 };
 
+// A stream over another that gives its first reads and then fails, as a stream on a broken
+// medium does; it says nothing of how far the failed read moved.
+class CFailingStream final : public CTestObject<IStream> {
+ public:
+  CFailingStream(IStream* inner, int goodReads) : CTestObject(IID_IStream), inner_(inner), goodReads_(goodReads) {}
+  HRESULT STDMETHODCALLTYPE Read(void* out, ULONG n, ULONG* got) override {
+    if (goodReads_-- > 0) return inner_->Read(out, n, got);
+    ULONG half = 0;
+    inner_->Read(out, n / 2, &half);
+    if (got) *got = 0;
+    return STG_E_READFAULT;
+  }
+  HRESULT STDMETHODCALLTYPE Write(const void* in, ULONG n, ULONG* done) override { return inner_->Write(in, n, done); }
+  HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER by, DWORD from, ULARGE_INTEGER* at) override {
+    return inner_->Seek(by, from, at);
+  }
+  HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER n) override { return inner_->SetSize(n); }
+  HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Revert() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Stat(STATSTG* st, DWORD flags) override { return inner_->Stat(st, flags); }
+  HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
+
+ private:
+  IStream* inner_;
+  int goodReads_;
+};
+
 VARIANT Unsigned(ULONG v) {
   VARIANT r;
   ::VariantInit(&r);
@@ -153,7 +185,7 @@ std::wstring ErrorDescription() {
   return r;
 }
 
-class Persist : public Ocx {
+class OcxPersist : public Ocx {
  protected:
   void TearDown() override {
     if (second_) second_->Release();
@@ -199,7 +231,7 @@ class Persist : public Ocx {
   IDispatch* second_ = nullptr;
 };
 
-TEST_F(Persist, StreamSaveWritesTheControlsStreamFormAndClearsDirtyWhenAsked) {
+TEST_F(OcxPersist, StreamSaveWritesTheControlsStreamFormAndClearsDirtyWhenAsked) {
   auto* ps = As<IPersistStreamInit>(Control(), IID_IPersistStreamInit);
   CLSID id{};
   EXPECT_EQ(ps->GetClassID(&id), S_OK);
@@ -257,7 +289,7 @@ TEST_F(Persist, StreamSaveWritesTheControlsStreamFormAndClearsDirtyWhenAsked) {
   ps->Release();
 }
 
-TEST_F(Persist, StreamLoadGivesASecondControlTheSameValuesAndStopsAfterThem) {
+TEST_F(OcxPersist, StreamLoadGivesASecondControlTheSameValuesAndStopsAfterThem) {
   std::vector<uint8_t> bytes = stream_form::Bytes();
   const size_t length = bytes.size();
   // What a container writes after the control's properties stays for the container.
@@ -287,7 +319,7 @@ TEST_F(Persist, StreamLoadGivesASecondControlTheSameValuesAndStopsAfterThem) {
   ps->Release();
 }
 
-TEST_F(Persist, AStreamThatCannotBeLoadedIsRefusedAndLeavesTheControlNew) {
+TEST_F(OcxPersist, AStreamThatCannotBeLoadedIsRefusedAndLeavesTheControlNew) {
   const std::vector<uint8_t> good = stream_form::Bytes();
   auto with = [&](size_t at, std::initializer_list<uint8_t> patch) {
     std::vector<uint8_t> b = good;
@@ -334,7 +366,30 @@ TEST_F(Persist, AStreamThatCannotBeLoadedIsRefusedAndLeavesTheControlNew) {
   }
 }
 
-TEST_F(Persist, PropertyBagHoldsTypedValuesAndLoadsThemIntoASecondControl) {
+TEST_F(OcxPersist, AStreamThatFailsPartWayIsLeftWhereItWasAndTheControlNew) {
+  // Bytes of the container's own first, then more than one read's worth.
+  std::vector<uint8_t> bytes = {7, 7, 7};
+  const std::vector<uint8_t> good = stream_form::Bytes();
+  bytes.insert(bytes.end(), good.begin(), good.end());
+  bytes.resize(10000, 0);
+  IStream* inner = StreamOf(bytes);
+  LARGE_INTEGER three{};
+  three.QuadPart = 3;
+  inner->Seek(three, STREAM_SEEK_SET, nullptr);
+  CFailingStream failing(inner, 1);
+  auto* ps = As<IPersistStreamInit>(Control(), IID_IPersistStreamInit);
+  ::SetErrorInfo(0, nullptr);
+  EXPECT_EQ(ps->Load(&failing), STG_E_READFAULT);
+  EXPECT_NE(ErrorDescription().find(L"cannot be read from the stream"), std::wstring::npos);
+  EXPECT_EQ(Position(inner), 3u);
+  EXPECT_EQ(ps->IsDirty(), S_FALSE);
+  EXPECT_EQ(ps->InitNew(), S_OK);
+  ps->Release();
+  EXPECT_EQ(GetOf(Control(), L"Waveform"), 0x0000FF);
+  inner->Release();
+}
+
+TEST_F(OcxPersist, PropertyBagHoldsTypedValuesAndLoadsThemIntoASecondControl) {
   auto* pb = As<IPersistPropertyBag>(Control(), IID_IPersistPropertyBag);
   ASSERT_EQ(pb->InitNew(), S_OK);
   EXPECT_EQ(pb->InitNew(), CO_E_ALREADYINITIALIZED);
@@ -370,7 +425,7 @@ TEST_F(Persist, PropertyBagHoldsTypedValuesAndLoadsThemIntoASecondControl) {
   EXPECT_EQ(StreamForm(Second()), stream_form::Bytes());
 }
 
-TEST_F(Persist, PropertyBagSavesOnlyChangedValuesUnlessAllAreAsked) {
+TEST_F(OcxPersist, PropertyBagSavesOnlyChangedValuesUnlessAllAreAsked) {
   auto* pb = As<IPersistPropertyBag>(Control(), IID_IPersistPropertyBag);
   ASSERT_EQ(pb->InitNew(), S_OK);
   ASSERT_EQ(Call(L"ScaleHeight", DISPATCH_PROPERTYPUT, {Long(44)}), S_OK);
@@ -389,7 +444,7 @@ TEST_F(Persist, PropertyBagSavesOnlyChangedValuesUnlessAllAreAsked) {
   EXPECT_EQ(GetOf(Second(), L"Waveform"), 0x0000FF);
 }
 
-TEST_F(Persist, PropertyBagTakesValuesAsContainersWriteThem) {
+TEST_F(OcxPersist, PropertyBagTakesValuesAsContainersWriteThem) {
   // Colours as VT_UI4 or text, sizes as text, VT_I2 or VT_R8, the font in its text form, no
   // version.
   CMemoryBag bag;
@@ -444,7 +499,7 @@ TEST_F(Persist, PropertyBagTakesValuesAsContainersWriteThem) {
   EXPECT_EQ(std::string(bytes.begin() + 23, bytes.begin() + 23 + reported.size()), reported);
 }
 
-TEST_F(Persist, PropertyBagVersionIsANumberOrItsTextForm) {
+TEST_F(OcxPersist, PropertyBagVersionIsANumberOrItsTextForm) {
   for (const wchar_t* version : {L"65536", L"1.0"}) {
     CMemoryBag bag;
     bag.Put(L"_Version", Text(version));
@@ -459,7 +514,7 @@ TEST_F(Persist, PropertyBagVersionIsANumberOrItsTextForm) {
   }
 }
 
-TEST_F(Persist, ABagThatCannotBeLoadedIsRefusedWithItsReasonAndChangesNothing) {
+TEST_F(OcxPersist, ABagThatCannotBeLoadedIsRefusedWithItsReasonAndChangesNothing) {
   struct Case {
     const wchar_t* name;
     VARIANT value;
@@ -497,7 +552,7 @@ TEST_F(Persist, ABagThatCannotBeLoadedIsRefusedWithItsReasonAndChangesNothing) {
   }
 }
 
-TEST_F(Persist, StorageHoldsTheStreamFormInItsContentsStream) {
+TEST_F(OcxPersist, StorageHoldsTheStreamFormInItsContentsStream) {
   ILockBytes* bytes = nullptr;
   ASSERT_EQ(::CreateILockBytesOnHGlobal(nullptr, TRUE, &bytes), S_OK);
   IStorage* stg = nullptr;
@@ -548,7 +603,52 @@ TEST_F(Persist, StorageHoldsTheStreamFormInItsContentsStream) {
   bytes->Release();
 }
 
-TEST_F(Persist, PropertyPagesAreTheStockFontPageThenTheStockColourPage) {
+TEST_F(OcxPersist, AStorageSavedElsewhereIsCurrentOnlyOnceTheContainerHandsItBack) {
+  // Save into another storage (not the one loaded), then SaveCompleted with that storage
+  // ("save as"), with none ("save a copy"), or after HandsOffStorage with that storage.
+  struct Case {
+    const char* what;
+    bool handsOff;
+    bool handBack;
+    HRESULT completed;
+    HRESULT dirty;
+  } cases[] = {
+      {"save as", false, true, S_OK, S_FALSE},
+      {"save a copy", false, false, S_OK, S_OK},
+      {"save as through hands off", true, true, S_OK, S_FALSE},
+      {"hands off, then no storage back", true, false, E_INVALIDARG, S_OK},
+  };
+  for (const Case& c : cases) {
+    ILockBytes* bytes[2] = {};
+    IStorage* stg[2] = {};
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(::CreateILockBytesOnHGlobal(nullptr, TRUE, &bytes[i]), S_OK);
+      ASSERT_EQ(::StgCreateDocfileOnILockBytes(bytes[i], STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
+                                               &stg[i]), S_OK);
+    }
+    IDispatch* control = nullptr;
+    ASSERT_EQ(factory_->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&control)), S_OK);
+    auto* ps = As<IPersistStorage>(control, IID_IPersistStorage);
+    ASSERT_EQ(ps->InitNew(stg[0]), S_OK);
+    IDispatch* saved = control_;
+    control_ = control;
+    ASSERT_EQ(Call(L"ScaleHeight", DISPATCH_PROPERTYPUT, {Long(47)}), S_OK);
+    control_ = saved;
+    ASSERT_EQ(ps->Save(stg[1], FALSE), S_OK) << c.what;
+    EXPECT_EQ(ps->IsDirty(), S_OK) << c.what;
+    if (c.handsOff) EXPECT_EQ(ps->HandsOffStorage(), S_OK) << c.what;
+    EXPECT_EQ(ps->SaveCompleted(c.handBack ? stg[1] : nullptr), c.completed) << c.what;
+    EXPECT_EQ(ps->IsDirty(), c.dirty) << c.what;
+    ps->Release();
+    control->Release();
+    for (int i = 0; i < 2; ++i) {
+      stg[i]->Release();
+      bytes[i]->Release();
+    }
+  }
+}
+
+TEST_F(OcxPersist, PropertyPagesAreTheStockFontPageThenTheStockColourPage) {
   auto* spp = As<ISpecifyPropertyPages>(Control(), IID_ISpecifyPropertyPages);
   CAUUID pages{};
   ASSERT_EQ(spp->GetPages(&pages), S_OK);
@@ -560,7 +660,7 @@ TEST_F(Persist, PropertyPagesAreTheStockFontPageThenTheStockColourPage) {
   spp->Release();
 }
 
-TEST_F(Persist, ThePagesClassObjectMakesAPageWithItsDialog) {
+TEST_F(OcxPersist, ThePagesClassObjectMakesAPageWithItsDialog) {
   CLSID pageClsid{};
   ASSERT_EQ(::CLSIDFromString(kPageClsid, &pageClsid), S_OK);
   IClassFactory* pageFactory = nullptr;

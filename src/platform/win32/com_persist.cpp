@@ -285,12 +285,17 @@ class CPersistFacet final : public CComFacet,
     return Guarded([&]() -> ::HRESULT {
       switch (m_state) {
         case NoScribble:
-          if (storage) HoldStorage(storage, Normal);
+        case HandsOffAfterSave:
+          // After HandsOffStorage the container must hand a storage back.
+          if (!storage && m_state == HandsOffAfterSave) return E_INVALIDARG;
+          // A storage handed back after a save holds what was saved ("save as").
+          if (storage) {
+            HoldStorage(storage, Normal);
+            Control()->SetModifiedFlag(false);
+          }
           m_state = Normal;
           return S_OK;
-        case HandsOffAfterSave:
         case HandsOffFromNormal:
-          // After HandsOffStorage the container must hand a storage back.
           if (!storage) return E_INVALIDARG;
           HoldStorage(storage, Normal);
           return S_OK;
@@ -380,33 +385,46 @@ class CPersistFacet final : public CComFacet,
   // Reads the properties from the stream's position on and leaves the position after them.
   ::HRESULT LoadStream(::IStream* stream, const ::IID& iid) {
     if (m_object.IsInitialised()) return E_UNEXPECTED;
+    // The stream is left after the properties; after a failed load, where it was (also when
+    // a read failed part-way and moved it by an amount it did not tell).
+    ::LARGE_INTEGER none{};
+    ::ULARGE_INTEGER start{};
+    const bool knowsStart = SUCCEEDED(stream->Seek(none, STREAM_SEEK_CUR, &start));
     std::vector<uint8_t> bytes;
+    auto placeAfter = [&](size_t n) {
+      ::LARGE_INTEGER to;
+      if (knowsStart) {
+        to.QuadPart = ::LONGLONG(start.QuadPart + n);
+        stream->Seek(to, STREAM_SEEK_SET, nullptr);
+      } else if (bytes.size() > n) {
+        to.QuadPart = -::LONGLONG(bytes.size() - n);
+        stream->Seek(to, STREAM_SEEK_CUR, nullptr);
+      }
+    };
     while (bytes.size() < kMaxStreamBytes) {
       size_t at = bytes.size();
       size_t want = std::min(kReadChunk, kMaxStreamBytes - at);
       bytes.resize(at + want);
       ::ULONG got = 0;
       ::HRESULT hr = stream->Read(bytes.data() + at, ::ULONG(want), &got);
-      if (FAILED(hr)) return hr;
+      if (FAILED(hr)) {
+        bytes.resize(at);
+        placeAfter(0);
+        SetError(iid, "the properties cannot be read from the stream (" + DescribeResult(hr) + ")");
+        return hr;
+      }
       bytes.resize(at + std::min<size_t>(got, want));
       if (got < want) break;
     }
-    // The stream is left after the properties; after a failed load, where it was.
-    auto rewind = [&](size_t n) {
-      if (n == 0) return;
-      ::LARGE_INTEGER back;
-      back.QuadPart = -::LONGLONG(n);
-      stream->Seek(back, STREAM_SEEK_CUR, nullptr);
-    };
     size_t used = 0;
     try {
       Control()->LoadFromStream(bytes, &used);
     } catch (const CPropStorageError& e) {
-      rewind(bytes.size());
+      placeAfter(0);
       SetError(iid, e.what());
       return E_FAIL;
     }
-    rewind(bytes.size() - used);
+    placeAfter(used);
     m_object.SetInitialised();
     return S_OK;
   }
