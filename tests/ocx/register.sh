@@ -52,7 +52,12 @@ libpath="$(w reg query "HKCR\\TypeLib\\$libid\\1.0\\409\\win64" /ve | sed -nE 's
 [[ "${libpath#\\\\?\\}" == "$win" ]] || no "the type library's path is '$libpath', expected '$win'"
 page="$(w reg query "HKCR\\TRELVOX.TrelvoxPropPage.1\\CLSID" /ve | sed -nE 's/^.*REG_SZ    (.*)$/\1/p')"
 [[ -n "$page" ]] || no "the property page's ProgID is missing"
-[[ -n "$page" ]] && value "HKCR\\CLSID\\$page\\InprocServer32" "" "$win"
+if [[ -n "$page" ]]; then
+  value "HKCR\\CLSID\\$page" "" "Trelvox Property Page"
+  value "HKCR\\CLSID\\$page\\InprocServer32" "" "$win"
+  value "HKCR\\CLSID\\$page\\InprocServer32" ThreadingModel Apartment
+  value "HKCR\\CLSID\\$page\\ProgID" "" "TRELVOX.TrelvoxPropPage.1"
+fi
 
 w regsvr32 /s /u "$win" || no "regsvr32 /s /u exited with $?"
 gone "$c"
