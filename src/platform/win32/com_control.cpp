@@ -3,6 +3,8 @@
 // creates: IUnknown, IDispatch through the member table, and the facets' interfaces.
 #include "platform/win32/com_object.h"
 
+#include <olectl.h>
+
 #include <new>
 
 #include "platform/objfactory.h"
@@ -40,6 +42,9 @@ HMODULE ThisModule() {
 CComControl::CComControl(COleControl* control) : m_control(control) {
   for (auto make : {MakeEventFacet, MakeOleFacet, MakePersistFacet})
     if (auto facet = make(*this)) m_facets.push_back(std::move(facet));
+  auto font = MakeFontFacet(*this);
+  m_font = font.get();
+  m_facets.push_back(std::move(font));
 }
 
 CComControl::~CComControl() {
@@ -168,8 +173,16 @@ bool CComControl::Answers(const ::IID& iid) const {
   CVariant out;
   EXCEPINFO error;
   UINT index = 0;
-  ::WORD f = put ? DISPATCH_PROPERTYPUT : flags;
-  ::HRESULT hr = m_control->Invoke(id, f, values, &out, &error, &index);
+  ::HRESULT hr;
+  if (put && m->requestEdit && !RequestPropertyEdit(*this, id)) {
+    error.scode = CTL_E_SETNOTPERMITTED;
+    error.source = "Trelvox";
+    error.description = std::string("the container does not let ") + m->name + " change now";
+    hr = DISP_E_EXCEPTION;
+  } else {
+    ::WORD f = put ? DISPATCH_PROPERTYPUT : flags;
+    hr = m_control->Invoke(id, f, values, &out, &error, &index);
+  }
   if (hr == DISP_E_EXCEPTION) {
     if (excep) {
       std::memset(excep, 0, sizeof *excep);
@@ -187,6 +200,8 @@ bool CComControl::Answers(const ::IID& iid) const {
       a.writeBack->vt = ::VT_I4;
       a.writeBack->lVal = a.held;
     }
+  if (put && m->bindable) NotifyPropertyChanged(*this, id);
+  if (result && out.vt == VT_FONT) return m_font->GetFontObject(out.fontVal, result);
   if (result && !ToVariant(out, result)) return E_NOTIMPL;
   return S_OK;
 }

@@ -138,6 +138,26 @@ std::unique_ptr<CComFacet> MakePersistFacet(CComControl& object);
 // the page's dialog template; takes over the caller's reference to page.
 ::HRESULT ExportPropertyPage(IPropertyPage* page, const ::IID& iid, void** object);
 
+// The stock Font as a font object (com_font.cpp): the object keeps one font object for the
+// control's font and listens to it, so that a change through it changes the control's font.
+class CFontFacet : public CComFacet {
+ public:
+  using CComFacet::CComFacet;
+  // The control's font (font, its description now) as its font object: VT_DISPATCH of an
+  // IFontDisp, with a reference for the caller.
+  virtual ::HRESULT GetFontObject(const CFontDesc& font, ::VARIANT* out) = 0;
+};
+std::unique_ptr<CFontFacet> MakeFontFacet(CComControl& object);
+// A font object (IFont or IFontDisp; VT_DISPATCH or VT_UNKNOWN) read as a description; false
+// for anything else, a null object included.
+bool FontFromVariant(const ::VARIANT& in, CFontDesc* out);
+
+// The property sinks of the object's IPropertyNotifySink connection point (com_events.cpp):
+// told that a bindable property changed, asked whether a request-edit one may change (false:
+// a sink refused).
+void NotifyPropertyChanged(CComControl& object, ::DISPID id);
+bool RequestPropertyEdit(CComControl& object, ::DISPID id);
+
 // The control as a COM object: IUnknown and IDispatch (also under the control's own dispatch
 // interface) and its facets' interfaces, holding one reference to the control.
 class CComControl final : public CComObject<::IDispatch> {
@@ -174,6 +194,7 @@ class CComControl final : public CComObject<::IDispatch> {
 
   COleControl* m_control;
   std::vector<std::unique_ptr<CComFacet>> m_facets;
+  CFontFacet* m_font = nullptr;  // one of m_facets
   bool m_initialised = false;
   bool m_closing = false;
 };

@@ -52,7 +52,12 @@ bool Convert(const ::VARIANT& in, VarKind type, CArgument* out) {
         ok = true;
       }
       break;
-    default:  // the font object and anything else have no VARIANT form here
+    case VarKind::Font: {
+      CFontDesc font;
+      if ((ok = FontFromVariant(*v, &font))) out->value = CVariant::Font(std::move(font));
+      break;
+    }
+    default:
       break;
   }
   ::VariantClear(&c);
