@@ -137,7 +137,10 @@ std::string PrintOdl(const CTypeLib& lib, OdlDialect dialect) {
   o += idl ? "// builds it from the control's member table (trelvox typelib --idl; a test keeps the two\n"
              "// equal).\n\n"
            : "// builds it from the control's member table.\n\n";
-  o += idl ? "import \"ocidl.idl\";\n\n" : "#include <olectl.h>\n#include <idispids.h>\n\n";
+  // (ocidl.idl's OLE_COLOR is a plain DWORD, which widl writes as an unsigned long; made public,
+  // the colours refer to stdole's OLE_COLOR, as containers look for it.)
+  o += idl ? "import \"ocidl.idl\";\n\ntypedef [public] DWORD OLE_COLOR;\n\n"
+           : "#include <olectl.h>\n#include <idispids.h>\n\n";
   o += "[ uuid(" + OdlUuid(lib.libid) + "), version(" + version + "), lcid(" + lcid + "),\n";
   if (!lib.helpFile.empty()) o += "  helpfile(" + OdlString(lib.helpFile) + "),\n";
   o += "  helpstring(" + OdlString(lib.help) + ")";

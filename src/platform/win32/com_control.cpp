@@ -4,6 +4,7 @@
 #include "platform/win32/com_object.h"
 
 #include <olectl.h>
+#undef VT_FONT  // the system's other name of VT_DISPATCH; VT_FONT here is the platform's
 
 #include <new>
 

@@ -113,14 +113,16 @@ class CFontHolder final : public CFontFacet {
     return S_OK;
   }
 
-  // The font object changed: its values become the control's font. Values the control cannot
-  // take (an empty name, a size of 0 or above 1000 points) are put back as the control has them.
+  // The font object changed: what it says now becomes the control's font. (A font object
+  // reports the font the system made of its values: the face found and the size of a whole
+  // pixel height, as "MS Sans Serif" at 8 points reads 8.25.) Values the control cannot take
+  // are put back as the control has them.
   void FontChanged() {
     if (!m_font || m_writing) return;
     COleControl* control = m_object.Control();
     if (!(control->GetFont() == m_desc)) return;  // set another way since: no longer its font
     CFontDesc now;
-    if (!ReadFont(m_font, &now) || now == m_desc) return;
+    if (!ReadFont(m_font, &now) || now == m_seen) return;
     bool taken = IsValidFont(now);
     if (taken) {
       try {
@@ -135,7 +137,7 @@ class CFontHolder final : public CFontFacet {
       m_writing = false;
       return;
     }
-    m_desc = now;
+    m_desc = m_seen = now;
     NotifyPropertyChanged(m_object, DISPID_FONT);
   }
 
@@ -170,6 +172,7 @@ class CFontHolder final : public CFontFacet {
     m_point = point;
     m_cookie = cookie;
     m_desc = desc;
+    if (!ReadFont(font, &m_seen)) m_seen = desc;
     return S_OK;
   }
 
@@ -190,7 +193,8 @@ class CFontHolder final : public CFontFacet {
   CFontSink* m_sink = nullptr;
   ::IConnectionPoint* m_point = nullptr;
   ::DWORD m_cookie = 0;
-  CFontDesc m_desc;  // the control's font when this object was made or last told
+  CFontDesc m_desc;  // the control's font when this object was made or last followed
+  CFontDesc m_seen;  // what the object said then
   bool m_writing = false;
 };
 
