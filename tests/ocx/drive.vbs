@@ -3,7 +3,7 @@
 ' variables by reference as VT_BYREF|VT_VARIANT). Prints one line per answer; the test compares
 ' the lines. Arguments: the wave file, a file that does not exist.
 Option Explicit
-Dim c, lo, hi, s, e
+Dim c, lo, hi, s, e, f, g
 Set c = CreateObject("TRELVOX.TrelvoxCtrl.1")
 WScript.Echo "BackColor " & Hex(c.BackColor)
 WScript.Echo "ScaleHeight " & c.ScaleHeight & " TrackerHeight " & c.TrackerHeight
@@ -14,6 +14,26 @@ c.BackColor = &H80000005
 WScript.Echo "changed " & c.ScaleHeight & " " & Hex(c.Waveform) & " " & Hex(c.BackColor)
 c.ScaleHeight = "30"
 WScript.Echo "from a string " & c.ScaleHeight
+' The stock font object: sizes read as the system makes them, whole pixels at 96 dots per inch
+' (8 points are 11 pixels, 8.25 points).
+WScript.Echo "Font " & c.Font.Name & " " & Points(c.Font.Size) & " bold " & c.Font.Bold & " (" & TypeName(c.Font) & ")"
+c.Font.Name = "Tahoma"
+c.Font.Size = 14
+WScript.Echo "Font changed " & c.Font.Name & " " & Points(c.Font.Size)
+Set f = c.Font
+f.Size = 10
+f.Bold = True
+WScript.Echo "through a variable " & c.Font.Name & " " & Points(c.Font.Size) & " bold " & c.Font.Bold & _
+  ", the same object " & (f Is c.Font)
+Set g = CreateObject("StdFont")
+g.Name = "MS Sans Serif"
+g.Size = 12
+Set c.Font = g
+g.Size = 20
+WScript.Echo "Set to a StdFont " & c.Font.Name & " " & Points(c.Font.Size) & " bold " & c.Font.Bold & _
+  ", not the object given " & (Not g Is c.Font) & " nor the one read before " & (Not f Is c.Font)
+Set f = Nothing
+Set g = Nothing
 WScript.Echo "before a load: zoom " & c.GetCurrentZoomScale() & " length " & c.GetFileLengthInSeconds()
 c.GetScrollRanges lo, hi
 c.GetCurSelectionRange s, e
@@ -59,7 +79,19 @@ Err.Clear
 c.ScaleHeight = c
 WScript.Echo "an object for a long: error " & Err.Number
 Err.Clear
+Set c.Font = c
+WScript.Echo "an object that is no font for the Font: error " & Err.Number & ", kept " & c.Font.Name & " " & _
+  Points(c.Font.Size)
+Err.Clear
+c.Font = 12
+WScript.Echo "a number for the Font: error " & Err.Number & ", kept " & c.Font.Name & " " & Points(c.Font.Size)
+Err.Clear
 Set c = Nothing
 Set c = CreateObject("TRELVOX.TrelvoxCtrl")
 WScript.Echo "by the version-independent ProgID: error " & Err.Number & ", zoom " & c.GetCurrentZoomScale()
 WScript.Echo "done"
+
+' A number as text with a full stop, whatever the locale's decimal separator.
+Function Points(x)
+  Points = Replace(CStr(x), Mid(CStr(1.5), 2, 1), ".")
+End Function
