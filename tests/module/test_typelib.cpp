@@ -206,9 +206,10 @@ TEST(TypeLib, CheckedInIdlIsTheTablesText) {
   EXPECT_EQ(ReadFileBytes(TRELVOX_SOURCE_DIR "/src/module/trelvox.idl"), idl)
       << "src/module/trelvox.idl differs from the member table: write it anew with "
          "`trelvox typelib --idl > src/module/trelvox.idl`";
-  // What widl needs of the text: the imported types, numeric stock DISPIDs, and the stock
-  // properties' bindable and requestedit on their accessors.
-  for (const char* text : {"import \"ocidl.idl\";\n",
+  // What widl needs of the text: the imported types, OLE_COLOR as a public alias (so that the
+  // colours refer to stdole's OLE_COLOR rather than to a plain unsigned long), numeric stock
+  // DISPIDs, and the stock properties' bindable and requestedit on their accessors.
+  for (const char* text : {"import \"ocidl.idl\";\n", "typedef [public] DWORD OLE_COLOR;\n",
                            "\t\t\t[id(-501), propget, bindable, requestedit] OLE_COLOR BackColor();\n",
                            "\t\t\t[id(-501), propput, bindable, requestedit] void BackColor(OLE_COLOR newValue);\n",
                            "\t\t\t[id(-512), propput, bindable] void Font(IFontDisp* newValue);\n",
