@@ -303,6 +303,34 @@ TEST_F(OcxEvents, EveryAdvisedSinkIsToldEachEventWithItsArgument) {
   EXPECT_EQ(eventOnly.refs, 1u);
 }
 
+// The system's ATL connects a sink as containers do (AtlAdvise: the container, then its point
+// for the interface, then Advise) and disconnects it by its cookie.
+TEST_F(OcxEvents, ASinkConnectedByTheSystemsAtlIsTold) {
+  using AdviseFn = HRESULT(WINAPI*)(IUnknown*, IUnknown*, const IID*, DWORD*);
+  using UnadviseFn = HRESULT(WINAPI*)(IUnknown*, const IID*, DWORD);
+  HMODULE atl = ::LoadLibraryW(L"atl.dll");
+  ASSERT_NE(atl, nullptr);
+  auto advise = reinterpret_cast<AdviseFn>(reinterpret_cast<void (*)()>(::GetProcAddress(atl, "AtlAdvise")));
+  auto unadvise = reinterpret_cast<UnadviseFn>(reinterpret_cast<void (*)()>(::GetProcAddress(atl, "AtlUnadvise")));
+  ASSERT_NE(advise, nullptr);
+  ASSERT_NE(unadvise, nullptr);
+
+  CEventSink sink(true, true);
+  const IID events = EventsIid();
+  DWORD cookie = 0;
+  ASSERT_EQ(advise(Control(), &sink, &events, &cookie), S_OK);
+  EXPECT_NE(cookie, 0u);
+  ASSERT_EQ(Load(wave_), S_OK);
+  EXPECT_EQ(sink.calls, kFirstLoad);
+  EXPECT_EQ(unadvise(Control(), &events, cookie), S_OK);
+  EXPECT_EQ(sink.refs, 1u);
+  EXPECT_EQ(unadvise(Control(), &events, cookie), CONNECT_E_NOCONNECTION);
+  sink.calls.clear();
+  ASSERT_EQ(Load(wave_), S_OK);
+  EXPECT_TRUE(sink.calls.empty());
+  ::FreeLibrary(atl);
+}
+
 TEST_F(OcxEvents, SinksThatDisconnectOrFailWhileToldLeaveTheOthersTold) {
   CEventSink quitter(true, true), failing(true, true), throwing(true, true), remover(true, true),
       removed(true, true), last(true, true);
