@@ -361,6 +361,37 @@ TEST_F(OcxEvents, SinksThatDisconnectOrFailWhileToldLeaveTheOthersTold) {
   EXPECT_EQ(last.calls, kFirstLoad);
 }
 
+// A sink that lets go of the control's last reference while it is told (a script's
+// Set ctl = Nothing in an event handler): the control lives on until the call that fired the
+// event ends (the sink, still connected, is told the rest of the load), then goes and lets go of
+// the sink.
+TEST_F(OcxEvents, ASinkMayReleaseTheControlWhileItIsTold) {
+  CEventSink sink(true, true);
+  DWORD cookie = 0;
+  ASSERT_EQ(Events()->Advise(&sink, &cookie), S_OK);
+  point_->Release();
+  point_ = nullptr;
+  container_->Release();
+  container_ = nullptr;
+  sink.onEvent = [this] {
+    if (control_) {
+      control_->Release();
+      control_ = nullptr;
+    }
+    return S_OK;
+  };
+  IDispatch* control = Control();
+  VARIANT name = Text(std::wstring(wave_.begin(), wave_.end()));
+  DISPPARAMS p{&name, nullptr, 1, 0};
+  EXPECT_EQ(control->Invoke(Id(L"LoadWaveFile"), IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &p, nullptr,
+                            nullptr, nullptr),
+            S_OK);
+  ::VariantClear(&name);
+  EXPECT_EQ(control_, nullptr);
+  EXPECT_EQ(sink.calls, kFirstLoad);
+  EXPECT_EQ(sink.refs, 1u);
+}
+
 TEST_F(OcxEvents, PropertySinksAreAskedAndToldOfTheBindableProperties) {
   IConnectionPoint* point = nullptr;
   ASSERT_EQ(Container()->FindConnectionPoint(IID_IPropertyNotifySink, &point), S_OK);

@@ -127,6 +127,13 @@ bool CComControl::Answers(const ::IID& iid) const {
 ::HRESULT STDMETHODCALLTYPE CComControl::Invoke(::DISPID id, const ::IID&, ::LCID, ::WORD flags,
                                                  ::DISPPARAMS* params, ::VARIANT* result, ::EXCEPINFO* excep,
                                                  ::UINT* argErr) {
+  // A sink told during the call (an event, a property change) may let go of the caller's
+  // reference: the object stays until the call ends.
+  struct CHold {
+    CComControl* object;
+    ~CHold() { object->Release(); }
+  } hold{this};
+  AddRef();
   try {
     return Call(id, flags, params, result, excep, argErr);
   } catch (const std::bad_alloc&) {
