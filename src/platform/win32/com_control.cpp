@@ -134,13 +134,7 @@ bool CComControl::Answers(const ::IID& iid) const {
     ~CHold() { object->Release(); }
   } hold{this};
   AddRef();
-  try {
-    return Call(id, flags, params, result, excep, argErr);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (...) {
-    return E_UNEXPECTED;
-  }
+  return Guarded([&] { return Call(id, flags, params, result, excep, argErr); });
 }
 
 ::HRESULT CComControl::Call(::DISPID id, ::WORD flags, ::DISPPARAMS* params, ::VARIANT* result,

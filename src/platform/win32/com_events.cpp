@@ -56,12 +56,10 @@ class CEnum final : public CComObject<Interface> {
   ::HRESULT STDMETHODCALLTYPE Clone(Interface** copy) override {
     if (!copy) return E_POINTER;
     *copy = nullptr;
-    try {
+    return Guarded([&] {
       *copy = new CEnum(m_iid, m_items, m_pos);
       return S_OK;
-    } catch (...) {
-      return E_OUTOFMEMORY;
-    }
+    });
   }
 
  protected:
@@ -112,7 +110,7 @@ class CConnectionPoint final : public ::IConnectionPoint {
     if (!cookie) return E_POINTER;
     *cookie = 0;
     if (!sink) return E_POINTER;
-    try {
+    return Guarded([&]() -> ::HRESULT {
       ::IUnknown* held = nullptr;
       if (FAILED(sink->QueryInterface(m_iid, reinterpret_cast<void**>(&held))) || !held) {
         held = nullptr;
@@ -128,11 +126,7 @@ class CConnectionPoint final : public ::IConnectionPoint {
       }
       *cookie = m_next;
       return S_OK;
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    } catch (...) {
-      return E_UNEXPECTED;
-    }
+    });
   }
   ::HRESULT STDMETHODCALLTYPE Unadvise(::DWORD cookie) override {
     for (auto i = m_sinks.begin(); i != m_sinks.end(); ++i) {
@@ -147,14 +141,10 @@ class CConnectionPoint final : public ::IConnectionPoint {
   ::HRESULT STDMETHODCALLTYPE EnumConnections(::IEnumConnections** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
-    try {
+    return Guarded([&] {
       *out = new CEnumConnections(::IID_IEnumConnections, m_sinks);
       return S_OK;
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    } catch (...) {
-      return E_UNEXPECTED;
-    }
+    });
   }
 
   // The sinks connected now, each with a reference of the caller's (who drops them).
@@ -212,14 +202,10 @@ class CEventFacet final : public CComFacet,
   ::HRESULT STDMETHODCALLTYPE EnumConnectionPoints(::IEnumConnectionPoints** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
-    try {
+    return Guarded([&] {
       *out = new CEnumConnectionPoints(::IID_IEnumConnectionPoints, {&m_events, &m_notify});
       return S_OK;
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    } catch (...) {
-      return E_UNEXPECTED;
-    }
+    });
   }
   ::HRESULT STDMETHODCALLTYPE FindConnectionPoint(const ::IID& iid, ::IConnectionPoint** out) override {
     if (!out) return E_POINTER;
