@@ -14,10 +14,11 @@ namespace {
 class CTrelvoxCtrlFactory : public COleObjectFactory {
  public:
   CTrelvoxCtrlFactory() : COleObjectFactory(CLSID_TrelvoxCtrl, kTrelvoxCtrlProgId) {}
+  DWORD GetMiscStatus() const override { return kTrelvoxMiscStatus; }
   std::vector<CRegEntry> RegistryEntries(const std::string& modulePath) const override {
     const CTypeLib& lib = TrelvoxTypeLib();
     CControlClassInfo info{GetClassID(), GetProgID(), LoadResourceString(IDS_TRELVOX),
-                           IDB_TRELVOX, false, kTrelvoxMiscStatus, lib.libid, lib.major, lib.minor};
+                           IDB_TRELVOX, false, GetMiscStatus(), lib.libid, lib.major, lib.minor};
     return ControlClassEntries(info, modulePath);
   }
   std::vector<CLSID> PropertyPages() const override { return TrelvoxCtrlPropertyPages(); }

@@ -42,6 +42,8 @@ class COleObjectFactory : public IClassFactory {
 
   const CLSID& GetClassID() const { return m_clsid; }
   const char* GetProgID() const { return m_pszProgId; }
+  // The OLEMISC status bits the class registers for its content (0 when it is no control).
+  virtual DWORD GetMiscStatus() const { return 0; }
 
   // IUnknown / IClassFactory
   HRESULT QueryInterface(const IID& iid, void** object) override;

@@ -73,7 +73,7 @@ void COleControl::Unadvise(DWORD cookie) {
 
 void COleControl::FireEvent(DISPID id, const std::vector<CVariant>& args) {
   const EventMember* event = GetDispatchTable().FindEvent(id);
-  if (!event) return;
+  if (!event || AreEventsFrozen()) return;
   // A sink may disconnect while it is told; tell the ones connected when the event fired.
   auto sinks = m_sinks;
   for (const auto& [cookie, sink] : sinks) sink->OnEvent(*event, args);
@@ -82,7 +82,7 @@ void COleControl::FireEvent(DISPID id, const std::vector<CVariant>& args) {
 // ---- persistence ----
 
 void COleControl::ExchangeExtent(CPropExchange* px) {
-  if (!px->IsLoading() && m_pSite) {
+  if (!px->IsLoading() && m_pSite && m_pSite->GetWindowPixels()) {
     CRect rc = m_pSite->GetClientRect();
     m_cxExtent = int32_t(int64_t(rc.Width()) * 2540 / 96);  // HIMETRIC
     m_cyExtent = int32_t(int64_t(rc.Height()) * 2540 / 96);
@@ -96,7 +96,9 @@ void COleControl::ExchangeStockProps(CPropExchange* px) {
   OLE_COLOR back = m_clrBackColor;
   PX_Color(px, "BackColor", back, ambient);
   CFontDesc font = m_font;
-  PX_Font(px, "Font", font, CFontDesc());
+  CFontDesc ambientFont;
+  if (!m_pSite || !m_pSite->GetAmbientFont(&ambientFont)) ambientFont = CFontDesc();
+  PX_Font(px, "Font", font, ambientFont);
   if (px->IsLoading()) {
     m_clrBackColor = back;
     if (!(font == m_font)) {

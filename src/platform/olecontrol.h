@@ -55,6 +55,11 @@ class IHostSite {
   virtual void SetCursor(Cursor cursor) = 0;
   // The container's ambient background colour.
   virtual OLE_COLOR GetAmbientBackColor() { return 0x8000000Fu; }
+  // The container's ambient font; false when it offers none (the stock font's default holds).
+  virtual bool GetAmbientFont(CFontDesc* /*font*/) { return false; }
+  // True while the container runs its form, false while a developer designs it: at design
+  // time the control paints but takes no mouse input.
+  virtual bool GetAmbientUserMode() { return true; }
 
  private:
   friend class COleControl;
@@ -94,6 +99,13 @@ class COleControl : public CWnd, public IDispatch {
   IHostSite* GetClientSite() const { return m_pSite; }
   DWORD Advise(IEventSink* sink);
   void Unadvise(DWORD cookie);
+  // A container freezes the events (counted) while it cannot take them; the control's events
+  // are dropped until it thaws them.
+  void FreezeEvents(bool freeze) {
+    if (freeze) ++m_nFreezeEvents;
+    else if (m_nFreezeEvents > 0) --m_nFreezeEvents;
+  }
+  bool AreEventsFrozen() const { return m_nFreezeEvents > 0; }
 
   // Initialisation and persistence. A load that fails throws CPropStorageError and leaves
   // every property as it was.
@@ -107,8 +119,8 @@ class COleControl : public CWnd, public IDispatch {
   virtual void OnResetState();
   virtual void DoPropExchange(CPropExchange* px);
   void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
-  // The extent a container gave the control, in HIMETRIC (saved with the properties; a sited
-  // control saves its window's size instead).
+  // The extent a container gave the control, in HIMETRIC (saved with the properties; a control
+  // with a window saves its window's size instead).
   void GetExtent(int32_t* cx, int32_t* cy) const {
     *cx = m_cxExtent;
     *cy = m_cyExtent;
@@ -175,6 +187,7 @@ class COleControl : public CWnd, public IDispatch {
   UINT m_nRefs = 1;
   std::vector<std::pair<DWORD, IEventSink*>> m_sinks;
   DWORD m_nNextCookie = 1;
+  int32_t m_nFreezeEvents = 0;
   bool m_bModified = false;
   OLE_COLOR m_clrBackColor = 0x8000000Fu;
   CFontDesc m_font;

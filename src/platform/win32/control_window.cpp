@@ -18,6 +18,17 @@ constexpr uintptr_t kSizeWECursor = 32644;  // IDC_SIZEWE
 
 HWND Wnd(void* h) { return static_cast<HWND>(h); }
 
+LRESULT CALLBACK ControlWindowProc(HWND hwnd, ::UINT message, WPARAM wParam, LPARAM lParam);
+
+// The module the window procedure is in (the OCX, or a program linking the control): the class
+// is that module's, so a module loaded again never finds a class whose procedure it left.
+HINSTANCE ProcModule() {
+  HMODULE module = nullptr;
+  ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&ControlWindowProc), &module);
+  return module;
+}
+
 LRESULT CALLBACK ControlWindowProc(HWND hwnd, ::UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
@@ -47,7 +58,7 @@ void RegisterWindowClass() {
     wc.cbSize = sizeof wc;
     wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = ControlWindowProc;
-    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.hInstance = ProcModule();
     wc.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(kArrowCursor));
     wc.lpszClassName = kClassName;
     return ::RegisterClassExW(&wc) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
@@ -67,8 +78,7 @@ CControlWindow::CControlWindow(int width, int height, void* parent) {
   RECT rc{0, 0, width, height};
   ::AdjustWindowRectEx(&rc, style, FALSE, 0);
   HWND hwnd = ::CreateWindowExW(0, kClassName, L"Trelvox", style, 0, 0, rc.right - rc.left,
-                                rc.bottom - rc.top, Wnd(parent), nullptr,
-                                ::GetModuleHandleW(nullptr), this);
+                                rc.bottom - rc.top, Wnd(parent), nullptr, ProcModule(), this);
   if (!hwnd)
     throw std::runtime_error("cannot make the control's window: " + win32::SystemMessage(::GetLastError()));
   m_hWnd = hwnd;
@@ -133,9 +143,16 @@ intptr_t CControlWindow::HandleMessage(UINT message, uintptr_t wParam, intptr_t 
       m_pixels.Resize(int(LOWORD(lParam)), int(HIWORD(lParam)));
       m_bControlInvalid = true;
       return 0;
+    case WM_NCDESTROY:
+      // Destroyed with its parent before its owner let it go: the handle is no longer ours.
+      ::SetWindowLongPtrW(Wnd(m_hWnd), GWLP_USERDATA, 0);
+      m_hWnd = nullptr;
+      break;
     case WM_SETCURSOR:
-      // Over the client area the control chooses the cursor; elsewhere the system does.
-      if (m_pControl && reinterpret_cast<HWND>(wParam) == Wnd(m_hWnd) && LOWORD(lParam) == HTCLIENT) {
+      // Over the client area the control chooses the cursor; elsewhere the system does. At
+      // design time the mouse is the container's: the class's arrow, and no selection.
+      if (m_pControl && GetAmbientUserMode() && reinterpret_cast<HWND>(wParam) == Wnd(m_hWnd) &&
+          LOWORD(lParam) == HTCLIENT) {
         m_pControl->WindowProc(message, 0, lParam);
         return TRUE;
       }
@@ -143,6 +160,8 @@ intptr_t CControlWindow::HandleMessage(UINT message, uintptr_t wParam, intptr_t 
     case WM_LBUTTONDOWN:
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP:
+      if (!GetAmbientUserMode()) break;
+      [[fallthrough]];
     case WM_TIMER:
       if (m_pControl) {
         m_pControl->WindowProc(message, wParam, lParam);
@@ -176,16 +195,18 @@ CRect CControlWindow::GetClientRect() {
 
 void CControlWindow::Invalidate(bool erase) {
   m_bControlInvalid = true;
-  ::InvalidateRect(Wnd(m_hWnd), nullptr, erase ? 1 : 0);
+  // (A null window would invalidate every window of the desktop.)
+  if (m_hWnd) ::InvalidateRect(Wnd(m_hWnd), nullptr, erase ? 1 : 0);
 }
 
 void CControlWindow::UpdateWindow() { ::UpdateWindow(Wnd(m_hWnd)); }
 
 UINT CControlWindow::SetTimer(UINT id, UINT elapseMs) {
+  if (!m_hWnd) return 0;
   return UINT(::SetTimer(Wnd(m_hWnd), id, elapseMs, nullptr));
 }
 
-BOOL CControlWindow::KillTimer(UINT id) { return ::KillTimer(Wnd(m_hWnd), id) ? TRUE : FALSE; }
+BOOL CControlWindow::KillTimer(UINT id) { return m_hWnd && ::KillTimer(Wnd(m_hWnd), id) ? TRUE : FALSE; }
 
 void CControlWindow::SetCapture() { ::SetCapture(Wnd(m_hWnd)); }
 

@@ -4,7 +4,9 @@
 // WM_PAINT), and the site services on it: SetTimer/KillTimer, SetCapture/ReleaseCapture,
 // SetCursor with the system's cursors, InvalidateRect/UpdateWindow and GetClientRect. The
 // window's pixels (what a CClientDC draws on) are a DIB section of the client area's size, put
-// on the window at every WM_PAINT. The system sends WM_SETCURSOR itself before mouse messages.
+// on the window at every WM_PAINT. The system sends WM_SETCURSOR itself before mouse messages;
+// while the site's ambient UserMode is false (design time) the mouse messages and WM_SETCURSOR
+// are not the control's. A window destroyed with its parent has no handle from then on.
 #pragma once
 
 #include "platform/gdi.h"
@@ -25,7 +27,7 @@ class CControlWindow : public IHostSite {
   void Attach(COleControl* control);
   void Detach();
   COleControl* Control() const { return m_pControl; }
-  void* GetHandle() const { return m_hWnd; }  // the HWND
+  void* GetHandle() const { return m_hWnd; }  // the HWND (null once the system destroyed it)
   CBitmap& Pixels() { return m_pixels; }
 
   // Runs the window's pending messages (timers and paints included) for about the given time.
