@@ -113,35 +113,19 @@ intptr_t CControlWindow::HandleMessage(UINT message, uintptr_t wParam, intptr_t 
     case WM_ERASEBKGND:
       return 1;  // the paint covers the whole client area
     case WM_PAINT: {
+      // Every paint the window needs (the control's request, the container's, an exposure)
+      // runs the control's paint pass, as a paint through the system does.
       PAINTSTRUCT ps;
       HDC dc = ::BeginPaint(Wnd(m_hWnd), &ps);
-      if (m_bControlInvalid && m_pControl) {
-        m_bControlInvalid = false;
-        m_pControl->PaintWindow();
-      }
-      struct {
-        BITMAPINFOHEADER header;
-        ::DWORD masks[3];
-      } info{};
-      info.header.biSize = sizeof(BITMAPINFOHEADER);
-      info.header.biWidth = m_pixels.Width();
-      info.header.biHeight = -m_pixels.Height();
-      info.header.biPlanes = 1;
-      info.header.biBitCount = 32;
-      info.header.biCompression = BI_BITFIELDS;
-      info.masks[0] = 0x000000FF;
-      info.masks[1] = 0x0000FF00;
-      info.masks[2] = 0x00FF0000;
-      if (!m_pixels.IsEmpty())
-        ::SetDIBitsToDevice(dc, 0, 0, ::DWORD(m_pixels.Width()), ::DWORD(m_pixels.Height()), 0, 0, 0,
-                            ::UINT(m_pixels.Height()), m_pixels.Bits(),
-                            reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+      if (m_pControl) m_pControl->PaintWindow();
+      ShowPixels(dc);
       ::EndPaint(Wnd(m_hWnd), &ps);
       return 0;
     }
     case WM_SIZE:
       m_pixels.Resize(int(LOWORD(lParam)), int(HIWORD(lParam)));
-      m_bControlInvalid = true;
+      // The picture depends on the size (the lanes on the bottom edge): all of it again.
+      ::InvalidateRect(Wnd(m_hWnd), nullptr, FALSE);
       return 0;
     case WM_NCDESTROY:
       // Destroyed with its parent before its owner let it go: the handle is no longer ours.
@@ -165,14 +149,40 @@ intptr_t CControlWindow::HandleMessage(UINT message, uintptr_t wParam, intptr_t 
     case WM_TIMER:
       if (m_pControl) {
         m_pControl->WindowProc(message, wParam, lParam);
-        // What the handler drew on the window's pixels is shown at the next WM_PAINT.
-        ::InvalidateRect(Wnd(m_hWnd), nullptr, FALSE);
+        // What the handler drew on the window's pixels is shown now (a paint would draw the
+        // whole picture again, over the handler's marks).
+        if (m_hWnd) {
+          HDC dc = ::GetDC(Wnd(m_hWnd));
+          ShowPixels(dc);
+          ::ReleaseDC(Wnd(m_hWnd), dc);
+        }
         return 0;
       }
       break;
   }
   *handled = false;
   return 0;
+}
+
+void CControlWindow::ShowPixels(void* target) {
+  if (m_pixels.IsEmpty() || !target) return;
+  struct {
+    BITMAPINFOHEADER header;
+    ::DWORD masks[3];
+  } info{};
+  info.header.biSize = sizeof(BITMAPINFOHEADER);
+  info.header.biWidth = m_pixels.Width();
+  info.header.biHeight = -m_pixels.Height();
+  info.header.biPlanes = 1;
+  info.header.biBitCount = 32;
+  info.header.biCompression = BI_BITFIELDS;
+  info.masks[0] = 0x000000FF;
+  info.masks[1] = 0x0000FF00;
+  info.masks[2] = 0x00FF0000;
+  ::GdiFlush();
+  ::SetDIBitsToDevice(static_cast<HDC>(target), 0, 0, ::DWORD(m_pixels.Width()), ::DWORD(m_pixels.Height()), 0, 0,
+                      0, ::UINT(m_pixels.Height()), m_pixels.Bits(), reinterpret_cast<BITMAPINFO*>(&info),
+                      DIB_RGB_COLORS);
 }
 
 void CControlWindow::PumpMessages(unsigned milliseconds) {
@@ -194,7 +204,6 @@ CRect CControlWindow::GetClientRect() {
 }
 
 void CControlWindow::Invalidate(bool erase) {
-  m_bControlInvalid = true;
   // (A null window would invalidate every window of the desktop.)
   if (m_hWnd) ::InvalidateRect(Wnd(m_hWnd), nullptr, erase ? 1 : 0);
 }

@@ -3,10 +3,12 @@
 // messages to the control (WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP, WM_TIMER, WM_SETCURSOR,
 // WM_PAINT), and the site services on it: SetTimer/KillTimer, SetCapture/ReleaseCapture,
 // SetCursor with the system's cursors, InvalidateRect/UpdateWindow and GetClientRect. The
-// window's pixels (what a CClientDC draws on) are a DIB section of the client area's size, put
-// on the window at every WM_PAINT. The system sends WM_SETCURSOR itself before mouse messages;
-// while the site's ambient UserMode is false (design time) the mouse messages and WM_SETCURSOR
-// are not the control's. A window destroyed with its parent has no handle from then on.
+// window's pixels (what a CClientDC draws on) are a DIB section of the client area's size:
+// every WM_PAINT runs the control's paint pass into them and puts them on the window, and what
+// a message handler drew on them is put on the window when it returns. The system sends
+// WM_SETCURSOR itself before mouse messages; while the site's ambient UserMode is false (design
+// time) the mouse messages and WM_SETCURSOR are not the control's. A window destroyed with its
+// parent has no handle from then on.
 #pragma once
 
 #include "platform/gdi.h"
@@ -49,10 +51,12 @@ class CControlWindow : public IHostSite {
   intptr_t HandleMessage(UINT message, uintptr_t wParam, intptr_t lParam, bool* handled);
 
  private:
+  // Puts the window's pixels on the window through a device context of it (an HDC).
+  void ShowPixels(void* dc);
+
   void* m_hWnd = nullptr;
   COleControl* m_pControl = nullptr;
   CBitmap m_pixels;
-  bool m_bControlInvalid = false;  // the control asked to be painted
 };
 
 }  // namespace trelvox
