@@ -13,12 +13,14 @@ namespace {
 
 using AtlAxWinInitFn = BOOL(WINAPI*)();
 using AtlAxGetControlFn = HRESULT(WINAPI*)(HWND, IUnknown**);
+using AtlAxCreateControlFn = HRESULT(WINAPI*)(LPCOLESTR, HWND, IStream*, IUnknown**);
 
 constexpr wchar_t kFrameClass[] = L"TrelvoxContainer";
 
 struct CAtl {
   AtlAxWinInitFn init = nullptr;
   AtlAxGetControlFn getControl = nullptr;
+  AtlAxCreateControlFn createControl = nullptr;
 };
 
 // The system's ATL, loaded once (and kept: its window class lives with it).
@@ -29,6 +31,8 @@ const CAtl& Atl() {
       a.init = reinterpret_cast<AtlAxWinInitFn>(reinterpret_cast<void (*)()>(::GetProcAddress(m, "AtlAxWinInit")));
       a.getControl =
           reinterpret_cast<AtlAxGetControlFn>(reinterpret_cast<void (*)()>(::GetProcAddress(m, "AtlAxGetControl")));
+      a.createControl = reinterpret_cast<AtlAxCreateControlFn>(
+          reinterpret_cast<void (*)()>(::GetProcAddress(m, "AtlAxCreateControl")));
     }
     return a;
   }();
@@ -68,9 +72,10 @@ void ClearHighBytes(CBitmap& bitmap) {
 
 }  // namespace
 
-CAtlContainer::CAtlContainer(const std::wstring& progId, int width, int height) {
+CAtlContainer::CAtlContainer(const std::wstring& progId, int width, int height, IStream* stream, int left, int top) {
   const CAtl& atl = Atl();
-  if (!atl.init || !atl.getControl) throw std::runtime_error("atl.dll with AtlAxWinInit and AtlAxGetControl is not there");
+  if (!atl.init || !atl.getControl || !atl.createControl)
+    throw std::runtime_error("atl.dll with AtlAxWinInit, AtlAxGetControl and AtlAxCreateControl is not there");
   // (Once: Wine's answers FALSE when its window class is there already.)
   static const bool initialised = atl.init();
   if (!initialised) throw std::runtime_error("AtlAxWinInit failed");
@@ -88,18 +93,31 @@ CAtlContainer::CAtlContainer(const std::wstring& progId, int width, int height) 
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
   RECT rc{0, 0, width, height};
   ::AdjustWindowRectEx(&rc, style, FALSE, 0);
-  m_frame = ::CreateWindowExW(0, kFrameClass, L"Trelvox in an ATL container", style, 32, 32, rc.right - rc.left,
+  m_frame = ::CreateWindowExW(0, kFrameClass, L"Trelvox in an ATL container", style, left, top, rc.right - rc.left,
                               rc.bottom - rc.top, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
   if (!m_frame) throw std::runtime_error("cannot make the container's window: " + Reason(::GetLastError()));
-  // ATL's window creates the control named by its text and sites it.
-  m_host = ::CreateWindowExW(0, L"AtlAxWin", progId.c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, width,
-                             height, m_frame, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+  // ATL's window creates the control named by its text and sites it; a control from a stream
+  // is created and sited by AtlAxCreateControl in a plain child window.
+  m_host = ::CreateWindowExW(0, stream ? L"STATIC" : L"AtlAxWin", stream ? L"" : progId.c_str(),
+                             WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, width, height, m_frame, nullptr,
+                             ::GetModuleHandleW(nullptr), nullptr);
   if (!m_host) {
     const DWORD code = ::GetLastError();
     Close();
     throw std::runtime_error("cannot make ATL's control window: " + Reason(code));
   }
-  HRESULT hr = atl.getControl(m_host, &m_control);
+  HRESULT hr = S_OK;
+  if (stream) {
+    IUnknown* site = nullptr;  // ATL's container object; the window holds it
+    hr = atl.createControl(progId.c_str(), m_host, stream, &site);
+    if (site) site->Release();
+    if (FAILED(hr)) {
+      Close();
+      throw std::runtime_error("AtlAxCreateControl could not create and load the control: it gave " +
+                               std::to_string(long(hr)));
+    }
+  }
+  hr = atl.getControl(m_host, &m_control);
   if (FAILED(hr) || !m_control) {
     m_control = nullptr;
     Close();

@@ -1,7 +1,9 @@
-// A test container on Windows: a real top-level window whose client area is a child window of
-// the system's ATL (class "AtlAxWin", atl.dll loaded at run time) siting an ActiveX control
-// created by its ProgID (so the control must be registered). The container reads back what
-// the screen shows of its windows and draws the control through IViewObject.
+// A test container on Windows: a real top-level window whose client area is a child window
+// hosting an ActiveX control through the system's ATL (atl.dll, loaded at run time), created by
+// its ProgID (so the control must be registered): a window of ATL's class "AtlAxWin" whose text
+// is the ProgID (the control initialised new), or, for a control loaded from a stream, a window
+// that AtlAxCreateControl hosts it in. The container reads back what the screen shows of its
+// windows and draws the control through IViewObject.
 // (Windows code only; include it after the platform's headers.)
 #pragma once
 
@@ -12,14 +14,18 @@
 struct HWND__;
 struct IUnknown;
 struct IDispatch;
+struct IStream;
 
 namespace trelvox {
 
 class CAtlContainer {
  public:
-  // A shown window whose client area is width x height, the control filling it. Throws
-  // std::runtime_error with the reason when ATL is missing or the control cannot be sited.
-  CAtlContainer(const std::wstring& progId, int width, int height);
+  // A shown window at (left, top) of the screen whose client area is width x height, the control
+  // filling it; with a stream, the control loads its properties from it (ATL reads it from its
+  // current position). Throws std::runtime_error with the reason when ATL is missing or the
+  // control cannot be sited.
+  CAtlContainer(const std::wstring& progId, int width, int height, ::IStream* stream = nullptr, int left = 32,
+                int top = 32);
   ~CAtlContainer();
   CAtlContainer(const CAtlContainer&) = delete;
   CAtlContainer& operator=(const CAtlContainer&) = delete;

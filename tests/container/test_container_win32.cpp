@@ -1,11 +1,15 @@
 // TRELVOX.OCX as a developer's container sites it: created by its ProgID through the system's
 // ATL in a real window on a display (tests/container/container.sh starts a virtual one and
 // registers the module first). What the screen shows, a drag of real mouse messages, the
-// picture drawn through IViewObject, and the module free to unload once all is released.
+// events a connection-point sink is told, the properties saved and loaded again through a
+// stream and a property bag, the picture drawn through IViewObject, and the module free to
+// unload once all is released.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <map>
+#include <vector>
 
 #include "control/trelvoxctrl.h"
 #include "hosts/headless/headless_site.h"
@@ -14,12 +18,128 @@
 #include "platform/color.h"
 #include "support/support.h"
 #include "support/wave_files.h"
+#include "apps/trelvox/wavegen.h"
 
 #include "ocx/ocx_client.h"  // (the system's headers, after the platform's)
 
-namespace trelvox {
+#include <ocidl.h>
+#include <olectl.h>
 
+// The container side of COM: a sink, a property bag, memory streams.
 namespace {
+
+IID EventsIid() {
+  IID iid{};
+  ::IIDFromString(L"{130D1A83-E53C-4BCA-BE42-8F3E2DFFBBF9}", &iid);  // _DTrelvoxEvents
+  return iid;
+}
+
+// A sink of the control's events, as a container's: it writes down each call as
+// "DISPID:argument". It lives on the test's stack and counts its references.
+class CEventSink final : public IDispatch {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (::IsEqualIID(iid, IID_IUnknown) || ::IsEqualIID(iid, IID_IDispatch) || ::IsEqualIID(iid, EventsIid())) {
+      *out = static_cast<IDispatch*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
+    *n = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* p, VARIANT*, EXCEPINFO*,
+                                   UINT*) override {
+    std::string line = std::to_string(id) + ":";
+    if (flags != DISPATCH_METHOD || !p || p->cNamedArgs != 0 || p->cArgs != 1) {
+      line += "bad call";
+    } else if (id == 1 && p->rgvarg[0].vt == VT_BSTR) {
+      for (const wchar_t* c = p->rgvarg[0].bstrVal; c && *c; ++c) line += char(*c);
+    } else if (id == 2 && p->rgvarg[0].vt == VT_I4) {
+      line += std::to_string(p->rgvarg[0].lVal);
+    } else {
+      line += "vt " + std::to_string(p->rgvarg[0].vt);
+    }
+    calls.push_back(line);
+    return S_OK;
+  }
+
+  ULONG refs = 1;
+  std::vector<std::string> calls;
+};
+
+// A memory property bag as a container keeps one: VARIANTs by name. On the test's stack.
+class CMemoryBag final : public IPropertyBag {
+ public:
+  ~CMemoryBag() {
+    for (auto& [name, v] : values) ::VariantClear(&v);
+  }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    *out = nullptr;
+    if (!::IsEqualIID(iid, IID_IUnknown) && !::IsEqualIID(iid, IID_IPropertyBag)) return E_NOINTERFACE;
+    *out = static_cast<IPropertyBag*>(this);
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE Read(LPCOLESTR name, VARIANT* v, IErrorLog*) override {
+    auto it = values.find(name);
+    if (it == values.end()) return E_INVALIDARG;
+    const VARTYPE want = v->vt;
+    ::VariantInit(v);
+    if (want != VT_EMPTY) return ::VariantChangeType(v, &it->second, 0, want);
+    return ::VariantCopy(v, &it->second);
+  }
+  HRESULT STDMETHODCALLTYPE Write(LPCOLESTR name, VARIANT* v) override {
+    VARIANT& slot = values[name];
+    ::VariantClear(&slot);
+    return ::VariantCopy(&slot, v);
+  }
+  std::map<std::wstring, VARIANT> values;
+};
+
+// A memory stream and what it holds.
+IStream* NewStream() {
+  IStream* s = nullptr;
+  EXPECT_EQ(::CreateStreamOnHGlobal(nullptr, TRUE, &s), S_OK);
+  return s;
+}
+std::vector<uint8_t> BytesOf(IStream* s) {
+  STATSTG st{};
+  EXPECT_EQ(s->Stat(&st, STATFLAG_NONAME), S_OK);
+  std::vector<uint8_t> bytes(size_t(st.cbSize.QuadPart));
+  LARGE_INTEGER zero{};
+  s->Seek(zero, STREAM_SEEK_SET, nullptr);
+  ULONG got = 0;
+  if (!bytes.empty()) {
+    EXPECT_EQ(s->Read(bytes.data(), ULONG(bytes.size()), &got), S_OK);
+  }
+  bytes.resize(got);
+  s->Seek(zero, STREAM_SEEK_SET, nullptr);
+  return bytes;
+}
+uint32_t Le32At(const std::vector<uint8_t>& b, size_t at) {
+  return at + 4 > b.size() ? 0 : uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
+                                     uint32_t(b[at + 3]) << 24;
+}
+
+
+using trelvox::CAtlContainer;
+using trelvox::CBitmap;
+using trelvox::CControlHarness;
+using Colour = trelvox::COLORREF;  // (the system has a COLORREF of its own)
+using trelvox::CScopedTmpdir;
+using trelvox::TranslateColor;
+using trelvox::WritePng;
+using trelvox::WriteToneWave;
 
 using ocx_client::Long;
 using ocx_client::LongRef;
@@ -28,8 +148,21 @@ using ocx_client::Text;
 constexpr int kWidth = 600;
 constexpr int kHeight = 200;
 // The control's colours at their defaults.
-constexpr COLORREF kWaveform = 0x0000FF, kSelectWave = 0x00FF00, kSelectBack = 0xFFFFFF, kDivider = 0xFFFFFF;
-constexpr COLORREF kScaleBack = 0x646464, kTicks = 0x000000;
+constexpr Colour kWaveform = 0x0000FF, kSelectWave = 0x00FF00, kSelectBack = 0xFFFFFF, kDivider = 0xFFFFFF;
+constexpr Colour kScaleBack = 0x646464, kTicks = 0x000000;
+
+std::string Narrow(const wchar_t* text) {
+  std::string r;
+  for (; text && *text; ++text) r += char(*text);
+  return r;
+}
+
+// Property values a user sets on the form (the colours 0x00BBGGRR).
+struct CSetting {
+  const wchar_t* name;
+  ::LONG value;
+};
+constexpr CSetting kSettings[] = {{L"Waveform", 0x00112233}, {L"ScaleHeight", 50}, {L"SelectBkPen", 0x00C0FFC0}};
 
 class Container : public ::testing::Test {
  protected:
@@ -45,11 +178,24 @@ class Container : public ::testing::Test {
     ASSERT_NE(container->Dispatch(), nullptr);
     // The module ATL loaded, held until the end to ask it whether it may go.
     ASSERT_TRUE(::GetModuleHandleExW(0, ocx_client::OcxPath().c_str(), &module));
-    ASSERT_EQ(Invoke(L"LoadWaveFile", DISPATCH_METHOD, {Text(std::wstring(wave.begin(), wave.end()))}), S_OK);
+    // A sink on the control's events, as a container connects one before the control is used.
+    points = container->Control()->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&cpc));
+    if (SUCCEEDED(points)) {
+      ASSERT_EQ(cpc->FindConnectionPoint(EventsIid(), &point), S_OK);
+      ASSERT_EQ(point->Advise(&sink, &cookie), S_OK);
+    }
+    Load(container->Dispatch());
     container->Redraw();
   }
 
   void TearDown() override {
+    if (point) {
+      EXPECT_EQ(point->Unadvise(cookie), S_OK);
+      point->Release();
+    }
+    if (cpc) cpc->Release();
+    EXPECT_EQ(sink.refs, 1u) << "the control keeps references to the sink it was told to let go";
+    second.reset();
     container.reset();
     if (module) {
       auto canUnload = reinterpret_cast<ocx_client::CanUnloadFn>(
@@ -61,20 +207,73 @@ class Container : public ::testing::Test {
     ::OleUninitialize();
   }
 
-  // A call through the control's IDispatch, arguments in declaration order.
-  ::HRESULT Invoke(const wchar_t* name, ::WORD flags, std::initializer_list<VARIANT> args, VARIANT* result = nullptr) {
+  // A call through the control's IDispatch (by default the first container's), arguments in
+  // declaration order.
+  ::HRESULT Invoke(const wchar_t* name, ::WORD flags, std::initializer_list<VARIANT> args, VARIANT* result = nullptr,
+                   IDispatch* control = nullptr) {
+    if (!control) control = container->Dispatch();
     ::DISPID id = DISPID_UNKNOWN;
     LPOLESTR n = const_cast<LPOLESTR>(name);
-    ::HRESULT hr = container->Dispatch()->GetIDsOfNames(IID_NULL, &n, 1, LOCALE_USER_DEFAULT, &id);
+    ::HRESULT hr = control->GetIDsOfNames(IID_NULL, &n, 1, LOCALE_USER_DEFAULT, &id);
     if (FAILED(hr)) return hr;
     std::vector<VARIANT> v(args.begin(), args.end());
     std::reverse(v.begin(), v.end());
     ::DISPID put = DISPID_PROPERTYPUT;
     DISPPARAMS p{v.data(), flags == DISPATCH_PROPERTYPUT ? &put : nullptr, UINT(v.size()),
                  flags == DISPATCH_PROPERTYPUT ? 1u : 0u};
-    hr = container->Dispatch()->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &p, result, nullptr, nullptr);
+    hr = control->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &p, result, nullptr, nullptr);
     for (VARIANT& a : v) ::VariantClear(&a);
     return hr;
+  }
+  void Load(IDispatch* control) {
+    ASSERT_EQ(Invoke(L"LoadWaveFile", DISPATCH_METHOD, {Text(std::wstring(wave.begin(), wave.end()))}, nullptr,
+                     control),
+              S_OK);
+  }
+  ::LONG Get(const wchar_t* name, IDispatch* control = nullptr) {
+    VARIANT r;
+    ::VariantInit(&r);
+    EXPECT_EQ(Invoke(name, DISPATCH_PROPERTYGET, {}, &r, control), S_OK) << "reading a property";
+    VARIANT l;
+    ::VariantInit(&l);
+    EXPECT_EQ(::VariantChangeType(&l, &r, 0, VT_I4), S_OK);
+    ::VariantClear(&r);
+    return l.lVal;
+  }
+  void ApplySettings() {
+    for (const CSetting& s : kSettings) ASSERT_EQ(Invoke(s.name, DISPATCH_PROPERTYPUT, {Long(s.value)}), S_OK);
+  }
+  void ExpectSettings(IDispatch* control) {
+    for (const CSetting& s : kSettings) {
+      EXPECT_EQ(Get(s.name, control), s.value) << Narrow(s.name);
+    }
+  }
+  // The control's extent as its IOleObject tells it (HIMETRIC).
+  ::SIZEL Extent(IUnknown* control) {
+    ::SIZEL size{-1, -1};
+    IOleObject* object = nullptr;
+    EXPECT_EQ(control->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&object)), S_OK);
+    if (object) {
+      EXPECT_EQ(object->GetExtent(DVASPECT_CONTENT, &size), S_OK);
+      object->Release();
+    }
+    return size;
+  }
+  // The control's stream form through IPersistStreamInit::Save; empty when the control has no
+  // IPersistStreamInit (*missing set).
+  std::vector<uint8_t> StreamForm(IUnknown* control, bool* missing = nullptr) {
+    IPersistStreamInit* ps = nullptr;
+    const ::HRESULT hr = control->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&ps));
+    if (missing) *missing = hr == E_NOINTERFACE;
+    if (hr == E_NOINTERFACE && missing) return {};
+    EXPECT_EQ(hr, S_OK);
+    if (!ps) return {};
+    IStream* s = NewStream();
+    EXPECT_EQ(ps->Save(s, TRUE), S_OK);
+    std::vector<uint8_t> bytes = BytesOf(s);
+    s->Release();
+    ps->Release();
+    return bytes;
   }
 
   HWND ControlWindow() {
@@ -94,12 +293,17 @@ class Container : public ::testing::Test {
 
   CScopedTmpdir tmp;
   std::string wave;
-  std::unique_ptr<CAtlContainer> container;
+  std::unique_ptr<CAtlContainer> container, second;
   HMODULE module = nullptr;
+  CEventSink sink;
+  ::HRESULT points = E_FAIL;  // what the control answered for IConnectionPointContainer
+  IConnectionPointContainer* cpc = nullptr;
+  IConnectionPoint* point = nullptr;
+  ::DWORD cookie = 0;
 };
 
 // The rows of one column of a lane that hold the colour, as (first, last); (-1, -1) for none.
-std::pair<int, int> Rows(const CBitmap& b, int x, int top, int bottom, COLORREF colour) {
+std::pair<int, int> Rows(const CBitmap& b, int x, int top, int bottom, Colour colour) {
   int first = -1, last = -1;
   for (int y = top; y <= bottom; ++y)
     if (b.GetPixel(x, y) == colour) {
@@ -116,7 +320,7 @@ TEST_F(Container, TheWindowShowsTheLanesEnvelopesAndTimeScale) {
   if (const char* path = std::getenv("TRELVOX_CONTAINER_DEBUG")) WritePng(path, screen);
   ASSERT_EQ(screen.Width(), kWidth);
   ASSERT_EQ(screen.Height(), kHeight);
-  const COLORREF back = TranslateColor(0x8000000Fu);  // the stock BackColor (no ambient one in ATL)
+  const Colour back = TranslateColor(0x8000000Fu);  // the stock BackColor (no ambient one in ATL)
   // Time scale (defaults: height 30, ticks every 10 and 80 columns): the strip's fill, the
   // major ticks below the labels, the minor ticks of 5 rows, the baseline on row 30.
   EXPECT_EQ(screen.GetPixel(45, 25), kScaleBack);
@@ -168,10 +372,33 @@ TEST_F(Container, ADragOfMouseMessagesSelectsARange) {
   EXPECT_EQ(Rows(screen, 70, 31, 114, kSelectWave).second, 97);
   EXPECT_EQ(Rows(screen, 200, 31, 114, kWaveform).second, 97);
   EXPECT_EQ(screen.GetPixel(200, 40), TranslateColor(0x8000000Fu));
+}
 
-  // The picture of the README: the container's whole window.
-  if (const char* path = std::getenv("TRELVOX_CONTAINER_PICTURE"))
-    WritePng(path, CAtlContainer::ScreenPixels(container->Frame(), true));
+// The README's picture: the demonstration file of 27 seconds zoomed in once from the zoom a load
+// starts with (it then about fills the width), a range dragged, the container's whole window as
+// the screen shows it.
+TEST_F(Container, TheDemonstrationFileWithADraggedRangeForTheReadme) {
+  const std::string demo = tmp.Dir().File("demo.wav");
+  trelvox::CWaveGenOptions options;
+  options.seconds = 27;
+  trelvox::GenerateWave(demo, options);
+  ASSERT_EQ(Invoke(L"LoadWaveFile", DISPATCH_METHOD, {Text(std::wstring(demo.begin(), demo.end()))}), S_OK);
+  ASSERT_EQ(Invoke(L"ZoomIn", DISPATCH_METHOD, {}), S_OK);
+  HWND hwnd = ControlWindow();
+  ASSERT_NE(hwnd, nullptr);
+  ::PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(180, 100));
+  ::PostMessageW(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(280, 100));
+  ::PostMessageW(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(330, 100));
+  ::PostMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(330, 100));
+  container->Pump(200);
+  ::LONG lo = -7, hi = -7;
+  ASSERT_EQ(Invoke(L"GetCurSelectionRange", DISPATCH_METHOD, {LongRef(&lo), LongRef(&hi)}), S_OK);
+  EXPECT_GT(lo, 0);
+  EXPECT_GT(hi, lo);
+  container->Redraw();
+  const CBitmap window = CAtlContainer::ScreenPixels(container->Frame(), true);
+  EXPECT_GT(window.Width(), kWidth);
+  if (const char* path = std::getenv("TRELVOX_CONTAINER_PICTURE")) WritePng(path, window);
 }
 
 TEST_F(Container, TheViewObjectDrawsTheWindowsPictureAtAnyBounds) {
@@ -196,10 +423,129 @@ TEST_F(Container, TheViewObjectDrawsTheWindowsPictureAtAnyBounds) {
   EXPECT_EQ(touched, 0) << "of " << outside << " pixels outside the bounds";
 }
 
-// More checks of the control in this container go here, as TEST_F(Container, ...) cases:
-// - events through a connection-point sink (IConnectionPointContainer on
-//   container->Control(), the event interface's Message and ProgressIndicator while
-//   LoadWaveFile runs);
-// - the properties saved and reloaded through IPersistStreamInit and IPersistPropertyBag.
+// The events of the load in SetUp, as the control's connection point tells them to a sink; a
+// drag fires none; the next load of the same file reuses its peak file.
+TEST_F(Container, ASinkOnTheConnectionPointIsToldTheLoadsEventsAndNoneOfADrag) {
+  if (points == E_NOINTERFACE) GTEST_SKIP() << "this build's control has no IConnectionPointContainer";
+  ASSERT_EQ(points, S_OK);
+  EXPECT_GT(sink.refs, 1u) << "the connection point holds no reference to its sink";
+  ASSERT_GE(sink.calls.size(), 3u);
+  EXPECT_EQ(sink.calls.front(), "1:Building Peaks");
+  EXPECT_EQ(sink.calls[1], "2:0");
+  EXPECT_EQ(sink.calls[sink.calls.size() - 2], "2:100");
+  EXPECT_EQ(sink.calls.back(), "1:File Loaded");
+  const size_t before = sink.calls.size();
 
-}  // namespace trelvox
+  HWND hwnd = ControlWindow();
+  ASSERT_NE(hwnd, nullptr);
+  ::PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
+  ::PostMessageW(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(40, 100));
+  ::PostMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(40, 100));
+  container->Pump(200);
+  EXPECT_EQ(sink.calls.size(), before);
+
+  Load(container->Dispatch());
+  // The same events again, or only the last when the peak file is reused (it is when the wave
+  // file's time is a whole second earlier than the peak file's).
+  const std::vector<std::string> first(sink.calls.begin(), sink.calls.begin() + ptrdiff_t(before)),
+      again(sink.calls.begin() + ptrdiff_t(before), sink.calls.end());
+  if (again.size() != 1) {
+    EXPECT_EQ(again, first);
+  }
+  ASSERT_FALSE(again.empty());
+  EXPECT_EQ(again.back(), "1:File Loaded");
+}
+
+// The properties a user set, saved through IPersistStreamInit with the extent the container
+// gave, come back in a second container that ATL creates from the saved stream: the same
+// values, the same stream form, the same picture of the same file.
+TEST_F(Container, PropertiesSavedInAStreamComeBackInAContainerThatLoadsThem) {
+  bool missing = false;
+  StreamForm(container->Control(), &missing);
+  if (missing) GTEST_SKIP() << "this build's control has no IPersistStreamInit";
+  ApplySettings();
+  container->Redraw();
+  const std::vector<uint8_t> saved = StreamForm(container->Control());
+  ASSERT_GE(saved.size(), 16u);
+  EXPECT_EQ(Le32At(saved, 0), 0x00010000u);  // version 1.0
+  const ::SIZEL extent = Extent(container->Control());
+  EXPECT_EQ(extent.cx, 15875);  // 600 x 200 pixels at 96 dots an inch, in HIMETRIC
+  EXPECT_NEAR(extent.cy, 5292, 1);
+  EXPECT_EQ(Le32At(saved, 4), uint32_t(extent.cx));
+  EXPECT_EQ(Le32At(saved, 8), uint32_t(extent.cy));
+  EXPECT_EQ(Le32At(saved, 12), 0x8000000Fu);  // BackColor, as it was
+  const auto at = [&](uint32_t v) {
+    for (size_t i = 16; i + 4 <= saved.size(); i += 1)
+      if (Le32At(saved, i) == v) return true;
+    return false;
+  };
+  for (const CSetting& s : kSettings) EXPECT_TRUE(at(uint32_t(s.value))) << Narrow(s.name) << " is not in the stream";
+
+  IStream* stream = NewStream();
+  ::ULONG written = 0;
+  ASSERT_EQ(stream->Write(saved.data(), ::ULONG(saved.size()), &written), S_OK);
+  LARGE_INTEGER zero{};
+  stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+  try {
+    // (Below the first, and off the display's centre, where the pointer shows on the screen.)
+    second = std::make_unique<CAtlContainer>(L"TRELVOX.TrelvoxCtrl.1", kWidth, kHeight, stream, 32, 420);
+  } catch (const std::exception& e) {
+    stream->Release();
+    FAIL() << e.what();
+  }
+  stream->Release();
+  ExpectSettings(second->Dispatch());
+  EXPECT_EQ(StreamForm(second->Control()), saved);
+  Load(second->Dispatch());
+  second->Redraw();
+  container->Redraw();
+  const CBitmap first = Screen(), loaded = CAtlContainer::ScreenPixels(second->ControlWindow());
+  EXPECT_TRUE(loaded == first) << "the loaded control does not draw as the one it was saved from";
+  EXPECT_EQ(loaded.GetPixel(45, 45), kScaleBack);  // the time scale 50 rows high now
+  EXPECT_GT(Rows(loaded, 300, 51, 195, 0x00112233).second, 0) << "no envelope in the colour set";
+}
+
+// The same properties saved through IPersistPropertyBag: the bag holds them by name with the
+// extent, and a control loaded from it saves the same stream form as the sited one.
+TEST_F(Container, PropertiesSavedInAPropertyBagLoadIntoAnotherControl) {
+  IPersistPropertyBag* pb = nullptr;
+  const ::HRESULT hr = container->Control()->QueryInterface(IID_IPersistPropertyBag, reinterpret_cast<void**>(&pb));
+  if (hr == E_NOINTERFACE) GTEST_SKIP() << "this build's control has no IPersistPropertyBag";
+  ASSERT_EQ(hr, S_OK);
+  ApplySettings();
+  CMemoryBag bag;
+  ASSERT_EQ(pb->Save(&bag, TRUE, TRUE), S_OK);
+  pb->Release();
+  const ::SIZEL extent = Extent(container->Control());
+  const auto value = [&](const wchar_t* name) {
+    auto it = bag.values.find(name);
+    VARIANT l;
+    ::VariantInit(&l);
+    if (it == bag.values.end() || FAILED(::VariantChangeType(&l, &it->second, 0, VT_I4))) return ::LONG(-1);
+    return l.lVal;
+  };
+  EXPECT_EQ(value(L"_ExtentX"), extent.cx);
+  EXPECT_EQ(value(L"_ExtentY"), extent.cy);
+  for (const CSetting& s : kSettings) EXPECT_EQ(value(s.name), s.value) << Narrow(s.name);
+
+  CLSID clsid{};
+  ASSERT_EQ(::CLSIDFromProgID(L"TRELVOX.TrelvoxCtrl.1", &clsid), S_OK);
+  IUnknown* other = nullptr;
+  ASSERT_EQ(::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&other)),
+            S_OK);
+  IPersistPropertyBag* load = nullptr;
+  EXPECT_EQ(other->QueryInterface(IID_IPersistPropertyBag, reinterpret_cast<void**>(&load)), S_OK);
+  if (load) {
+    EXPECT_EQ(load->Load(&bag, nullptr), S_OK);
+    load->Release();
+  }
+  IDispatch* dispatch = nullptr;
+  EXPECT_EQ(other->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)), S_OK);
+  if (dispatch) {
+    ExpectSettings(dispatch);
+    dispatch->Release();
+  }
+  EXPECT_EQ(StreamForm(other), StreamForm(container->Control()));
+  other->Release();
+}
+
