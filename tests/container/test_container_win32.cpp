@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <map>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "hosts/win32/container.h"
 #include "platform/color.h"
 #include "support/support.h"
+#include "support/stream_form.h"
 #include "support/wave_files.h"
 #include "apps/trelvox/wavegen.h"
 
@@ -151,18 +153,11 @@ constexpr int kHeight = 200;
 constexpr Colour kWaveform = 0x0000FF, kSelectWave = 0x00FF00, kSelectBack = 0xFFFFFF, kDivider = 0xFFFFFF;
 constexpr Colour kScaleBack = 0x646464, kTicks = 0x000000;
 
-std::string Narrow(const wchar_t* text) {
-  std::string r;
-  for (; text && *text; ++text) r += char(*text);
-  return r;
-}
+std::wstring Wide(const char* text) { return std::wstring(text, text + std::strlen(text)); }
 
-// Property values a user sets on the form (the colours 0x00BBGGRR).
-struct CSetting {
-  const wchar_t* name;
-  ::LONG value;
-};
-constexpr CSetting kSettings[] = {{L"Waveform", 0x00112233}, {L"ScaleHeight", 50}, {L"SelectBkPen", 0x00C0FFC0}};
+// Property values a user sets on the form: those of the control's pinned stream form.
+using stream_form::kSettings;
+using CSetting = stream_form::CSetting;
 
 class Container : public ::testing::Test {
  protected:
@@ -179,11 +174,10 @@ class Container : public ::testing::Test {
     // The module ATL loaded, held until the end to ask it whether it may go.
     ASSERT_TRUE(::GetModuleHandleExW(0, ocx_client::OcxPath().c_str(), &module));
     // A sink on the control's events, as a container connects one before the control is used.
-    points = container->Control()->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&cpc));
-    if (SUCCEEDED(points)) {
-      ASSERT_EQ(cpc->FindConnectionPoint(EventsIid(), &point), S_OK);
-      ASSERT_EQ(point->Advise(&sink, &cookie), S_OK);
-    }
+    ASSERT_EQ(container->Control()->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&cpc)),
+              S_OK);
+    ASSERT_EQ(cpc->FindConnectionPoint(EventsIid(), &point), S_OK);
+    ASSERT_EQ(point->Advise(&sink, &cookie), S_OK);
     Load(container->Dispatch());
     container->Redraw();
   }
@@ -241,11 +235,12 @@ class Container : public ::testing::Test {
     return l.lVal;
   }
   void ApplySettings() {
-    for (const CSetting& s : kSettings) ASSERT_EQ(Invoke(s.name, DISPATCH_PROPERTYPUT, {Long(s.value)}), S_OK);
+    for (const CSetting& s : kSettings)
+      ASSERT_EQ(Invoke(Wide(s.name).c_str(), DISPATCH_PROPERTYPUT, {Long(s.value)}), S_OK) << s.name;
   }
   void ExpectSettings(IDispatch* control) {
     for (const CSetting& s : kSettings) {
-      EXPECT_EQ(Get(s.name, control), s.value) << Narrow(s.name);
+      EXPECT_EQ(Get(Wide(s.name).c_str(), control), s.value) << s.name;
     }
   }
   // The control's extent as its IOleObject tells it (HIMETRIC).
@@ -259,14 +254,10 @@ class Container : public ::testing::Test {
     }
     return size;
   }
-  // The control's stream form through IPersistStreamInit::Save; empty when the control has no
-  // IPersistStreamInit (*missing set).
-  std::vector<uint8_t> StreamForm(IUnknown* control, bool* missing = nullptr) {
+  // The control's stream form through IPersistStreamInit::Save.
+  std::vector<uint8_t> StreamForm(IUnknown* control) {
     IPersistStreamInit* ps = nullptr;
-    const ::HRESULT hr = control->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&ps));
-    if (missing) *missing = hr == E_NOINTERFACE;
-    if (hr == E_NOINTERFACE && missing) return {};
-    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(control->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&ps)), S_OK);
     if (!ps) return {};
     IStream* s = NewStream();
     EXPECT_EQ(ps->Save(s, TRUE), S_OK);
@@ -296,7 +287,6 @@ class Container : public ::testing::Test {
   std::unique_ptr<CAtlContainer> container, second;
   HMODULE module = nullptr;
   CEventSink sink;
-  ::HRESULT points = E_FAIL;  // what the control answered for IConnectionPointContainer
   IConnectionPointContainer* cpc = nullptr;
   IConnectionPoint* point = nullptr;
   ::DWORD cookie = 0;
@@ -426,8 +416,6 @@ TEST_F(Container, TheViewObjectDrawsTheWindowsPictureAtAnyBounds) {
 // The events of the load in SetUp, as the control's connection point tells them to a sink; a
 // drag fires none; the next load of the same file reuses its peak file.
 TEST_F(Container, ASinkOnTheConnectionPointIsToldTheLoadsEventsAndNoneOfADrag) {
-  if (points == E_NOINTERFACE) GTEST_SKIP() << "this build's control has no IConnectionPointContainer";
-  ASSERT_EQ(points, S_OK);
   EXPECT_GT(sink.refs, 1u) << "the connection point holds no reference to its sink";
   ASSERT_GE(sink.calls.size(), 3u);
   EXPECT_EQ(sink.calls.front(), "1:Building Peaks");
@@ -460,9 +448,6 @@ TEST_F(Container, ASinkOnTheConnectionPointIsToldTheLoadsEventsAndNoneOfADrag) {
 // gave, come back in a second container that ATL creates from the saved stream: the same
 // values, the same stream form, the same picture of the same file.
 TEST_F(Container, PropertiesSavedInAStreamComeBackInAContainerThatLoadsThem) {
-  bool missing = false;
-  StreamForm(container->Control(), &missing);
-  if (missing) GTEST_SKIP() << "this build's control has no IPersistStreamInit";
   ApplySettings();
   container->Redraw();
   const std::vector<uint8_t> saved = StreamForm(container->Control());
@@ -473,13 +458,13 @@ TEST_F(Container, PropertiesSavedInAStreamComeBackInAContainerThatLoadsThem) {
   EXPECT_NEAR(extent.cy, 5292, 1);
   EXPECT_EQ(Le32At(saved, 4), uint32_t(extent.cx));
   EXPECT_EQ(Le32At(saved, 8), uint32_t(extent.cy));
-  EXPECT_EQ(Le32At(saved, 12), 0x8000000Fu);  // BackColor, as it was
-  const auto at = [&](uint32_t v) {
-    for (size_t i = 16; i + 4 <= saved.size(); i += 1)
-      if (Le32At(saved, i) == v) return true;
-    return false;
-  };
-  for (const CSetting& s : kSettings) EXPECT_TRUE(at(uint32_t(s.value))) << Narrow(s.name) << " is not in the stream";
+  // The control's stream form, byte for byte, with the extent the container gave.
+  std::vector<uint8_t> want = stream_form::Bytes();
+  for (int i = 0; i < 4; ++i) {
+    want[size_t(4 + i)] = uint8_t(uint32_t(extent.cx) >> (8 * i));
+    want[size_t(8 + i)] = uint8_t(uint32_t(extent.cy) >> (8 * i));
+  }
+  EXPECT_EQ(saved, want);
 
   IStream* stream = NewStream();
   ::ULONG written = 0;
@@ -501,7 +486,7 @@ TEST_F(Container, PropertiesSavedInAStreamComeBackInAContainerThatLoadsThem) {
   container->Redraw();
   const CBitmap first = Screen(), loaded = CAtlContainer::ScreenPixels(second->ControlWindow());
   EXPECT_TRUE(loaded == first) << "the loaded control does not draw as the one it was saved from";
-  EXPECT_EQ(loaded.GetPixel(45, 45), kScaleBack);  // the time scale 50 rows high now
+  EXPECT_EQ(loaded.GetPixel(45, 45 - 3), kScaleBack);  // the time scale 50 rows high now (tracker -3)
   EXPECT_GT(Rows(loaded, 300, 51, 195, 0x00112233).second, 0) << "no envelope in the colour set";
 }
 
@@ -509,9 +494,7 @@ TEST_F(Container, PropertiesSavedInAStreamComeBackInAContainerThatLoadsThem) {
 // extent, and a control loaded from it saves the same stream form as the sited one.
 TEST_F(Container, PropertiesSavedInAPropertyBagLoadIntoAnotherControl) {
   IPersistPropertyBag* pb = nullptr;
-  const ::HRESULT hr = container->Control()->QueryInterface(IID_IPersistPropertyBag, reinterpret_cast<void**>(&pb));
-  if (hr == E_NOINTERFACE) GTEST_SKIP() << "this build's control has no IPersistPropertyBag";
-  ASSERT_EQ(hr, S_OK);
+  ASSERT_EQ(container->Control()->QueryInterface(IID_IPersistPropertyBag, reinterpret_cast<void**>(&pb)), S_OK);
   ApplySettings();
   CMemoryBag bag;
   ASSERT_EQ(pb->Save(&bag, TRUE, TRUE), S_OK);
@@ -526,7 +509,7 @@ TEST_F(Container, PropertiesSavedInAPropertyBagLoadIntoAnotherControl) {
   };
   EXPECT_EQ(value(L"_ExtentX"), extent.cx);
   EXPECT_EQ(value(L"_ExtentY"), extent.cy);
-  for (const CSetting& s : kSettings) EXPECT_EQ(value(s.name), s.value) << Narrow(s.name);
+  for (const CSetting& s : kSettings) EXPECT_EQ(value(Wide(s.name).c_str()), s.value) << s.name;
 
   CLSID clsid{};
   ASSERT_EQ(::CLSIDFromProgID(L"TRELVOX.TrelvoxCtrl.1", &clsid), S_OK);
