@@ -28,8 +28,10 @@ if ! command -v Xvfb >/dev/null; then
 fi
 
 number="${TRELVOX_CONTAINER_DISPLAY:-71}"
-if [[ -e "/tmp/.X${number}-lock" ]]; then
-  echo "FAIL: display :$number is taken (/tmp/.X${number}-lock); set TRELVOX_CONTAINER_DISPLAY" >&2
+# (A lock left by a server that is gone is stale: Xvfb takes the display over.)
+lock="/tmp/.X${number}-lock"
+if [[ -e "$lock" ]] && kill -0 "$(tr -dc 0-9 <"$lock" 2>/dev/null || echo 0)" 2>/dev/null; then
+  echo "FAIL: display :$number is taken ($lock); set TRELVOX_CONTAINER_DISPLAY" >&2
   exit 1
 fi
 Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
@@ -42,11 +44,17 @@ cleanup() {
   wait "$xvfb" 2>/dev/null
 }
 trap cleanup EXIT
-for _ in $(seq 100); do
-  [[ -S "/tmp/.X11-unix/X$number" ]] && break
+# Ready once the display's lock names this server and its socket is there.
+ready=0
+for _ in $(seq 150); do
   kill -0 "$xvfb" 2>/dev/null || { echo "FAIL: Xvfb could not start on :$number" >&2; exit 1; }
+  if [[ "$(tr -dc 0-9 <"$lock" 2>/dev/null)" == "$xvfb" && -S "/tmp/.X11-unix/X$number" ]]; then
+    ready=1
+    break
+  fi
   sleep 0.1
 done
+[[ $ready -eq 1 ]] || { echo "FAIL: Xvfb did not get ready on :$number within 15 s" >&2; exit 1; }
 export DISPLAY=":$number"
 
 # Windows that Wine frames itself (no window manager runs on the display).
@@ -57,5 +65,6 @@ rm -f "$picture"
 TRELVOX_CONTAINER_PICTURE="$(timeout 30 winepath -w "$picture" 2>/dev/null)" \
   timeout -k 10 240 wine "$program" "$@"
 status=$?
-[[ $status -eq 0 && ! -s "$picture" ]] && { echo "FAIL: the container wrote no picture ($picture)" >&2; status=1; }
+# (A run of some of the cases, given gtest arguments, may write none.)
+[[ $status -eq 0 && $# -eq 0 && ! -s "$picture" ]] && { echo "FAIL: the container wrote no picture ($picture)" >&2; status=1; }
 exit $status
