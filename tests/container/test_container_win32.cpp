@@ -275,8 +275,8 @@ class Container : public ::testing::Test {
   CBitmap Screen() { return CAtlContainer::ScreenPixels(ControlWindow()); }
 
   // What the headless host draws for the same file and size (the same drawing code).
-  CBitmap HeadlessPicture() {
-    CControlHarness h(kWidth, kHeight);
+  CBitmap HeadlessPicture(int width = kWidth, int height = kHeight) {
+    CControlHarness h(width, height);
     h.Ctrl().LoadWaveFile(wave);
     h.Site().Paint();
     return h.Site().Pixels();
@@ -362,6 +362,26 @@ TEST_F(Container, ADragOfMouseMessagesSelectsARange) {
   EXPECT_EQ(Rows(screen, 70, 31, 114, kSelectWave).second, 97);
   EXPECT_EQ(Rows(screen, 200, 31, 114, kWaveform).second, 97);
   EXPECT_EQ(screen.GetPixel(200, 40), TranslateColor(0x8000000Fu));
+}
+
+// The container resizes its window: ATL gives the control its new rectangle, and the control's
+// window shows the picture for that size (the lanes share the new height).
+TEST_F(Container, AResizedContainerGivesTheControlItsNewSize) {
+  RECT frame{};
+  ::GetWindowRect(container->Frame(), &frame);
+  const int taller = kHeight + 60;
+  ASSERT_TRUE(::SetWindowPos(container->Frame(), nullptr, 0, 0, frame.right - frame.left,
+                             frame.bottom - frame.top + 60, SWP_NOMOVE | SWP_NOZORDER));
+  container->Redraw();
+  HWND hwnd = ControlWindow();
+  ASSERT_NE(hwnd, nullptr);
+  RECT rc{};
+  ::GetClientRect(hwnd, &rc);
+  EXPECT_EQ(rc.right, kWidth);
+  EXPECT_EQ(rc.bottom, taller);
+  const CBitmap screen = Screen();
+  ASSERT_EQ(screen.Height(), taller);
+  EXPECT_TRUE(screen == HeadlessPicture(kWidth, taller));
 }
 
 // The README's picture: the demonstration file of 27 seconds zoomed in once from the zoom a load
