@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "control/trelvoxctrl.h"
@@ -106,6 +107,106 @@ class CMemoryBag final : public IPropertyBag {
     return ::VariantCopy(&slot, v);
   }
   std::map<std::wstring, VARIANT> values;
+};
+
+// A form's site of the test's own, as a form designer gives one: a client site with ambient
+// properties (UserMode, BackColor through its IDispatch) and an in-place site in its window.
+class CFormSite final : public IOleClientSite, public IOleInPlaceSite, public IDispatch {
+ public:
+  explicit CFormSite(HWND window) : window_(window) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (::IsEqualIID(iid, IID_IUnknown) || ::IsEqualIID(iid, IID_IOleClientSite))
+      *out = static_cast<IOleClientSite*>(this);
+    else if (::IsEqualIID(iid, IID_IOleInPlaceSite) || ::IsEqualIID(iid, IID_IOleWindow))
+      *out = static_cast<IOleInPlaceSite*>(this);
+    else if (::IsEqualIID(iid, IID_IDispatch))
+      *out = static_cast<IDispatch*>(this);
+    else
+      return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs; }  // lives on the test's stack
+
+  // IOleClientSite
+  HRESULT STDMETHODCALLTYPE SaveObject() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker** m) override {
+    *m = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetContainer(IOleContainer** c) override {
+    *c = nullptr;
+    return E_NOINTERFACE;
+  }
+  HRESULT STDMETHODCALLTYPE ShowObject() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnShowWindow(BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE RequestNewObjectLayout() override { return E_NOTIMPL; }
+
+  // IOleInPlaceSite
+  HRESULT STDMETHODCALLTYPE GetWindow(HWND* w) override {
+    *w = window_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CanInPlaceActivate() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnInPlaceActivate() override {
+    ++activations;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE OnUIActivate() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** doc, LPRECT pos,
+                                             LPRECT clip, LPOLEINPLACEFRAMEINFO) override {
+    *frame = nullptr;
+    *doc = nullptr;
+    ::GetClientRect(window_, pos);
+    ::GetClientRect(window_, clip);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Scroll(SIZE) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE OnUIDeactivate(BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnInPlaceDeactivate() override {
+    --activations;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DiscardUndoState() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE DeactivateAndUndo() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnPosRectChange(LPCRECT) override { return S_OK; }
+
+  // IDispatch: the ambient properties
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
+    *n = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
+                                   UINT*) override {
+    if (!(flags & DISPATCH_PROPERTYGET) || !result) return DISP_E_MEMBERNOTFOUND;
+    ::VariantInit(result);
+    if (id == DISPID_AMBIENT_USERMODE) {
+      result->vt = VT_BOOL;
+      result->boolVal = userMode ? VARIANT_TRUE : VARIANT_FALSE;
+      return S_OK;
+    }
+    if (id == DISPID_AMBIENT_BACKCOLOR) {
+      result->vt = VT_I4;
+      result->lVal = LONG(backColor);
+      return S_OK;
+    }
+    return DISP_E_MEMBERNOTFOUND;
+  }
+
+  ULONG refs = 1;
+  int activations = 0;
+  bool userMode = false;
+  DWORD backColor = 0x00C08040;  // 0x00BBGGRR
+
+ private:
+  HWND window_;
 };
 
 // A memory stream and what it holds.
@@ -382,6 +483,80 @@ TEST_F(Container, AResizedContainerGivesTheControlItsNewSize) {
   const CBitmap screen = Screen();
   ASSERT_EQ(screen.Height(), taller);
   EXPECT_TRUE(screen == HeadlessPicture(kWidth, taller));
+}
+
+// A form at design time (ambient UserMode false): the control, sited with the site first as its
+// status asks, takes the ambient BackColor as its own, draws in its window, and leaves the mouse
+// to the form; once the form runs (the ambient changes) a drag selects.
+TEST_F(Container, AtDesignTimeTheMouseIsTheFormsAndTheAmbientBackColorTheControls) {
+  HWND form = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 32, 420, kWidth, kHeight,
+                                nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(form, nullptr);
+  CFormSite site(form);
+  CLSID clsid{};
+  ASSERT_EQ(::CLSIDFromProgID(L"TRELVOX.TrelvoxCtrl.1", &clsid), S_OK);
+  IOleObject* object = nullptr;
+  ASSERT_EQ(::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject, reinterpret_cast<void**>(&object)),
+            S_OK);
+  DWORD status = 0;
+  EXPECT_EQ(object->GetMiscStatus(DVASPECT_CONTENT, &status), S_OK);
+  EXPECT_TRUE(status & OLEMISC_SETCLIENTSITEFIRST);
+  ASSERT_EQ(object->SetClientSite(&site), S_OK);
+  IPersistStreamInit* ps = nullptr;
+  ASSERT_EQ(object->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&ps)), S_OK);
+  EXPECT_EQ(ps->InitNew(), S_OK);
+  ps->Release();
+  RECT rc{0, 0, kWidth, kHeight};
+  ASSERT_EQ(object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &site, 0, form, &rc), S_OK);
+  EXPECT_EQ(site.activations, 1);
+  IDispatch* control = nullptr;
+  ASSERT_EQ(object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&control)), S_OK);
+  EXPECT_EQ(Get(L"BackColor", control), 0x00C08040);
+  Load(control);
+
+  IOleInPlaceObject* inPlace = nullptr;
+  ASSERT_EQ(object->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace)), S_OK);
+  HWND hwnd = nullptr;
+  EXPECT_EQ(inPlace->GetWindow(&hwnd), S_OK);
+  ASSERT_NE(hwnd, nullptr);
+  EXPECT_EQ(::GetParent(hwnd), form);
+  ::RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  container->Pump(150);
+  const CBitmap screen = CAtlContainer::ScreenPixels(hwnd);
+  EXPECT_EQ(screen.GetPixel(300, 40), 0x00C08040u);  // the lane's background
+  EXPECT_EQ(screen.GetPixel(300, 60), kWaveform);
+
+  const auto range = [&] {
+    ::LONG lo = -7, hi = -7;
+    EXPECT_EQ(Invoke(L"GetCurSelectionRange", DISPATCH_METHOD, {LongRef(&lo), LongRef(&hi)}, nullptr, control), S_OK);
+    return std::pair(lo, hi);
+  };
+  const auto drag = [&] {
+    ::PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
+    ::PostMessageW(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(40, 100));
+    ::PostMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(40, 100));
+    container->Pump(200);
+    return range();
+  };
+  const auto unselected = range();
+  EXPECT_EQ(drag(), unselected) << "a drag at design time changed the selection";
+  site.userMode = true;
+  IOleControl* ole = nullptr;
+  ASSERT_EQ(object->QueryInterface(IID_IOleControl, reinterpret_cast<void**>(&ole)), S_OK);
+  EXPECT_EQ(ole->OnAmbientPropertyChange(DISPID_AMBIENT_USERMODE), S_OK);
+  ole->Release();
+  const auto after = drag();
+  EXPECT_EQ(after.first, 10240);  // columns 40 to 100, as in the ATL container
+  EXPECT_EQ(after.second, 25600);
+
+  inPlace->Release();
+  control->Release();
+  EXPECT_EQ(object->Close(OLECLOSE_NOSAVE), S_OK);
+  EXPECT_EQ(site.activations, 0);
+  EXPECT_EQ(object->SetClientSite(nullptr), S_OK);
+  object->Release();
+  EXPECT_EQ(site.refs, 1u) << "the control keeps references to the site it was let go by";
+  ::DestroyWindow(form);
 }
 
 // The README's picture: the demonstration file of 27 seconds zoomed in once from the zoom a load
