@@ -2,14 +2,14 @@
 // ATL in a real window on a display (tests/container/container.sh starts a virtual one and
 // registers the module first). What the screen shows, a drag of real mouse messages, the
 // events a connection-point sink is told, the properties saved and loaded again through a
-// stream and a property bag, the picture drawn through IViewObject, and the module free to
-// unload once all is released.
+// stream and a property bag, the picture drawn through IViewObject, a resize, design time in a
+// form's own site with ambient properties, and the module free to unload once all is released.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,7 +21,7 @@
 #include "support/support.h"
 #include "support/stream_form.h"
 #include "support/wave_files.h"
-#include "apps/trelvox/wavegen.h"
+#include "apps/trelvox/wavegen.h"  // (the demonstration file)
 
 #include "ocx/ocx_client.h"  // (the system's headers, after the platform's)
 
