@@ -149,7 +149,9 @@ IStream* StreamOf(const std::vector<uint8_t>& bytes) {
   IStream* s = nullptr;
   EXPECT_EQ(::CreateStreamOnHGlobal(nullptr, TRUE, &s), S_OK);
   ULONG written = 0;
-  if (!bytes.empty()) EXPECT_EQ(s->Write(bytes.data(), ULONG(bytes.size()), &written), S_OK);
+  if (!bytes.empty()) {
+    EXPECT_EQ(s->Write(bytes.data(), ULONG(bytes.size()), &written), S_OK);
+  }
   LARGE_INTEGER zero{};
   s->Seek(zero, STREAM_SEEK_SET, nullptr);
   return s;
@@ -162,7 +164,9 @@ std::vector<uint8_t> BytesOf(IStream* s) {
   LARGE_INTEGER zero{};
   s->Seek(zero, STREAM_SEEK_SET, nullptr);
   ULONG got = 0;
-  if (!bytes.empty()) EXPECT_EQ(s->Read(bytes.data(), ULONG(bytes.size()), &got), S_OK);
+  if (!bytes.empty()) {
+    EXPECT_EQ(s->Read(bytes.data(), ULONG(bytes.size()), &got), S_OK);
+  }
   bytes.resize(got);
   return bytes;
 }
@@ -193,7 +197,9 @@ class OcxPersist : public Ocx {
   }
   // A second control of the same class.
   IDispatch* Second() {
-    if (!second_) EXPECT_EQ(factory_->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&second_)), S_OK);
+    if (!second_) {
+      EXPECT_EQ(factory_->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&second_)), S_OK);
+    }
     return second_;
   }
   LONG GetOf(IDispatch* control, const wchar_t* name) {
@@ -409,7 +415,9 @@ TEST_F(OcxPersist, PropertyBagHoldsTypedValuesAndLoadsThemIntoASecondControl) {
                                      L"MajTickInterval", L"ScaleHeight", L"TrackerHeight"};
   EXPECT_EQ(bag.order, names);
   for (const auto& n : names)
-    if (n != L"Font") EXPECT_EQ(bag.values[n].vt, VT_I4) << std::string(n.begin(), n.end());
+    if (n != L"Font") {
+      EXPECT_EQ(bag.values[n].vt, VT_I4) << std::string(n.begin(), n.end());
+    }
   EXPECT_EQ(bag.values[L"_Version"].lVal, 0x00010000);
   EXPECT_EQ(bag.values[L"BackColor"].lVal, 0x000080FF);
   EXPECT_EQ(bag.values[L"SelectBkPen"].lVal, LONG(0x80000005u));  // a system colour's bits
@@ -636,7 +644,9 @@ TEST_F(OcxPersist, AStorageSavedElsewhereIsCurrentOnlyOnceTheContainerHandsItBac
     control_ = saved;
     ASSERT_EQ(ps->Save(stg[1], FALSE), S_OK) << c.what;
     EXPECT_EQ(ps->IsDirty(), S_OK) << c.what;
-    if (c.handsOff) EXPECT_EQ(ps->HandsOffStorage(), S_OK) << c.what;
+    if (c.handsOff) {
+      EXPECT_EQ(ps->HandsOffStorage(), S_OK) << c.what;
+    }
     EXPECT_EQ(ps->SaveCompleted(c.handBack ? stg[1] : nullptr), c.completed) << c.what;
     EXPECT_EQ(ps->IsDirty(), c.dirty) << c.what;
     ps->Release();
