@@ -85,6 +85,8 @@ void CheckSavesLoadBack(const CSaved& saved, const char* after) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::CFuzzControl c(200, 120);
   MoveOffDefaults(c);

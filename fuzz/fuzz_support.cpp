@@ -1,9 +1,5 @@
 #include "fuzz/fuzz_support.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +11,7 @@
 #include "control/trelvoxctrl.h"
 #include "hosts/headless/headless_site.h"
 #include "module/module.h"
+#include "platform/system.h"
 
 namespace trelvox::fuzz {
 
@@ -39,12 +36,24 @@ void RemoveRoot() {
 
 const std::string& PrivateDir(const char* target) {
   if (!g_root.empty()) return g_root;
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/trelvox-" + target + "-XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (!::mkdtemp(buf.data())) Fail("cannot make a scratch directory from " + pattern + ": " + std::strerror(errno));
-  g_root = buf.data();
+  std::string base;
+  try {
+    base = GetTempPath();
+  } catch (const std::exception& e) {
+    Fail(std::string("no temporary directory: ") + e.what());
+  }
+  // A new directory of a random name, only the owner's: creation fails rather than reuse one.
+  for (int attempt = 0; attempt < 100 && g_root.empty(); ++attempt) {
+    GUID g;
+    if (FAILED(CoCreateGuid(&g))) break;
+    const std::string path = JoinPath(base, std::string("trelvox-") + target + "-" + GuidToString(g).substr(1, 8));
+    std::error_code ec;
+    if (!std::filesystem::create_directory(path, ec) || ec) continue;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
+    if (ec) Fail("cannot make " + path + " the owner's only: " + ec.message());
+    g_root = path;
+  }
+  if (g_root.empty()) Fail("cannot make a scratch directory in " + base);
   std::atexit(RemoveRoot);
   return g_root;
 }
@@ -76,9 +85,7 @@ void WriteFile(const std::string& path, const void* data, size_t size) {
   if (std::fclose(f) != 0 || !ok) Fail("cannot write " + path);
 }
 
-void SetTmpdir(const std::string& dir) {
-  if (::setenv("TMPDIR", dir.c_str(), 1) != 0) Fail("cannot set TMPDIR");
-}
+void SetTmpdir(const std::string& dir) { SetEnv(TempPathVariable(), dir.c_str()); }
 
 std::vector<uint8_t> SmallWave(size_t frames, uint32_t seed) {
   std::vector<uint8_t> bytes = WaveHeader(uint32_t(frames * 4));

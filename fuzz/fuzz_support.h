@@ -19,8 +19,8 @@ namespace fuzz {
 // Prints the message with the input's context and aborts, so that libFuzzer keeps the input.
 [[noreturn]] void Fail(const std::string& message);
 
-// A fresh directory under $TMPDIR (or /tmp) named after the target, made once per process and
-// removed with everything in it when the process exits normally.
+// A fresh directory in the system's temporary directory named after the target, made once per
+// process and removed with everything in it when the process exits normally.
 const std::string& PrivateDir(const char* target);
 
 // Removes every entry of a directory (files only are expected; a directory in it is removed
@@ -28,7 +28,8 @@ const std::string& PrivateDir(const char* target);
 void ClearDir(const std::string& dir);
 std::vector<std::string> ListDir(const std::string& dir);  // sorted names
 void WriteFile(const std::string& path, const void* data, size_t size);
-// Points TMPDIR at dir for the rest of the process: peak files land there.
+// Points the temporary directory (TMPDIR; TMP on Windows) at dir for the rest of the process:
+// peak files land there.
 void SetTmpdir(const std::string& dir);
 
 // A small stereo 16-bit wave file with the canonical 44-byte header.

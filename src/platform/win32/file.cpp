@@ -14,6 +14,12 @@ HANDLE Handle(intptr_t fd) { return reinterpret_cast<HANDLE>(fd); }
 // Seconds from 1601-01-01 (the file times' origin) to 1970-01-01.
 constexpr int64_t kUnixEpochSeconds = 11644473600LL;
 
+// The "\\?\" that starts a path taken as it stands (a long path) is no wildcard.
+bool HasWildcard(const std::string& path) {
+  const size_t from = path.rfind("\\\\?\\", 0) == 0 ? 4 : 0;
+  return path.find_first_of("*?", from) != std::string::npos;
+}
+
 time_t UnixSeconds(const FILETIME& ft) {
   const uint64_t t = (uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
   return time_t(int64_t(t / 10000000ULL) - kUnixEpochSeconds);
@@ -48,7 +54,7 @@ void CFile::Open(const std::string& path, UINT flags) {
   }
   ::DWORD attributes = 0x80;  // FILE_ATTRIBUTE_NORMAL
   if (m_bNoFollow || (flags & modeCreateExclusive)) attributes |= FILE_FLAG_OPEN_REPARSE_POINT;
-  if (path.find_first_of("*?") != std::string::npos) Fail("cannot open", ERROR_INVALID_NAME);
+  if (HasWildcard(path)) Fail("cannot open", ERROR_INVALID_NAME);
   HANDLE h = ::CreateFileW(win32::Widen(path).c_str(), access, share, nullptr, disposition,
                            attributes, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
@@ -57,6 +63,15 @@ void CFile::Open(const std::string& path, UINT flags) {
     if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY))
       throw CFileException(m_strPath, "cannot open: it is a directory", int(ERROR_DIRECTORY));
     Fail("cannot open", int(e));
+  }
+  // A device (the console, a serial port) or a pipe is read from what another side sends:
+  // a read could wait for ever. Only files on a disk are files here.
+  const ::DWORD type = ::GetFileType(h);
+  if (type != FILE_TYPE_DISK) {
+    ::CloseHandle(h);
+    throw CFileException(m_strPath, type == FILE_TYPE_PIPE ? "cannot open: it is a pipe, not a file"
+                                                             : "cannot open: it is a device, not a file",
+                         int(ERROR_BAD_FILE_TYPE));
   }
   BY_HANDLE_FILE_INFORMATION info;
   if (::GetFileInformationByHandle(h, &info)) {
@@ -131,7 +146,7 @@ void CFile::Close() {
 BOOL CFileFind::FindFile(const std::string& path) {
   m_bFound = false;
   // A pattern would match other files: this looks up one file by its name.
-  if (path.empty() || path.find_first_of("*?") != std::string::npos) return FALSE;
+  if (path.empty() || HasWildcard(path)) return FALSE;
   WIN32_FIND_DATAW data;
   HANDLE h = ::FindFirstFileW(win32::Widen(path).c_str(), &data);
   if (h == INVALID_HANDLE_VALUE) return FALSE;
