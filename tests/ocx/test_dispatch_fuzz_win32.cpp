@@ -9,12 +9,16 @@
 #include "support/support.h"
 #include "support/watchdog.h"
 #include "support/wave_files.h"
+#include "hosts/headless/host_script.h"
 
 #include "ocx/ocx_client.h"
 
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -85,6 +89,8 @@ class CFakeObject final : public IDispatch {
   std::atomic<long> refs_{1};
 };
 
+struct CCall;
+
 // What a client can observe of the control, as text.
 class OcxDispatchFuzz : public Ocx {
  protected:
@@ -147,6 +153,12 @@ class OcxDispatchFuzz : public Ocx {
     }
     return o.str();
   }
+
+  // Makes the call and checks what it gave; *before is the control as observed before it, and
+  // after it when it was taken. Gives what went wrong, or nothing.
+  std::string Run(CCall& c, std::string* before, bool* taken);
+
+  trelvox::CWatchdog watchdog_;
 
   static constexpr DISPID kProperties[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, kBackColor,
                                            kFont};
@@ -462,9 +474,50 @@ bool Clean(HRESULT hr) {
   }
 }
 
+std::string OcxDispatchFuzz::Run(CCall& c, std::string* before, bool* taken) {
+  for (auto& cell : c.cells) c.cellsBefore.push_back(*cell);
+  for (auto& v : c.inner) c.innerBefore.push_back(Describe(*v));
+  DISPPARAMS p{c.nullArgs ? nullptr : c.args.data(), c.nullNamed ? nullptr : c.named.data(), UINT(c.args.size()),
+               UINT(c.named.size())};
+  VARIANT result;
+  ::VariantInit(&result);
+  result.vt = VT_I4;  // what a caller left there: the call starts it afresh
+  result.lVal = 99;
+  EXCEPINFO excep{};
+  UINT argErr = 0xDEAD;
+  watchdog_.Start(&c.text);
+  const HRESULT hr = Control()->Invoke(c.id, IID_NULL, LOCALE_USER_DEFAULT, c.flags, c.nullParams ? nullptr : &p,
+                                       c.wantResult ? &result : nullptr, c.wantExcep ? &excep : nullptr,
+                                       c.wantArgErr ? &argErr : nullptr);
+  watchdog_.Stop();
+  std::ostringstream why;
+  if (!Clean(hr)) why << "answered 0x" << std::hex << hr << std::dec << "; ";
+  if (hr == DISP_E_EXCEPTION && c.wantExcep && (!excep.bstrDescription || !*excep.bstrDescription))
+    why << "an exception without a message; ";
+  if (hr == DISP_E_TYPEMISMATCH && c.wantArgErr && argErr >= c.args.size())
+    why << "a mismatch at argument " << argErr << " of " << c.args.size() << "; ";
+  ::SysFreeString(excep.bstrDescription);
+  ::SysFreeString(excep.bstrSource);
+  ::SysFreeString(excep.bstrHelpFile);
+  if (FAILED(hr)) {
+    if (c.wantResult && result.vt != VT_EMPTY) why << "a failed call left a result of vt " << result.vt << "; ";
+    for (size_t k = 0; k < c.cells.size(); ++k)
+      if (*c.cells[k] != c.cellsBefore[k]) why << "a failed call wrote a by-reference cell; ";
+    for (size_t k = 0; k < c.inner.size(); ++k)
+      if (Describe(*c.inner[k]) != c.innerBefore[k]) why << "a failed call changed a by-reference VARIANT; ";
+    const std::string after = Observe();
+    if (after != *before) why << "a failed call changed the control:\n-- before\n" << *before << "-- after\n" << after;
+  } else {
+    *taken = true;
+    *before = Observe();
+  }
+  if (c.wantResult) ::VariantClear(&result);
+  c.Free();
+  return why.str();
+}
+
 TEST_F(OcxDispatchFuzz, RandomCallsAnswerCleanlyAndFailuresChangeNothing) {
   CFakeObject number(true), mute(false);
-  trelvox::CWatchdog watchdog;
   const std::wstring folder = Wide(dir_.Path());
   int failures = 0, calls = 0, taken = 0;
   for (uint32_t seed : {1u, 2u, 3u, 4u}) {
@@ -479,47 +532,12 @@ TEST_F(OcxDispatchFuzz, RandomCallsAnswerCleanlyAndFailuresChangeNothing) {
     std::string before = Observe();
     for (int i = 0; i < 1500 && failures < 10; ++i) {
       CCall c = maker.Make();
-      for (auto& cell : c.cells) c.cellsBefore.push_back(*cell);
-      for (auto& v : c.inner) c.innerBefore.push_back(Describe(*v));
-      DISPPARAMS p{c.nullArgs ? nullptr : c.args.data(), c.nullNamed ? nullptr : c.named.data(), UINT(c.args.size()),
-                   UINT(c.named.size())};
-      VARIANT result;
-      ::VariantInit(&result);
-      result.vt = VT_I4;  // what a caller left there: the call starts it afresh
-      result.lVal = 99;
-      EXCEPINFO excep{};
-      UINT argErr = 0xDEAD;
-      watchdog.Start(&c.text);
-      const HRESULT hr = Control()->Invoke(c.id, IID_NULL, LOCALE_USER_DEFAULT, c.flags, c.nullParams ? nullptr : &p,
-                                           c.wantResult ? &result : nullptr, c.wantExcep ? &excep : nullptr,
-                                           c.wantArgErr ? &argErr : nullptr);
-      watchdog.Stop();
+      bool took = false;
+      const std::string why = Run(c, &before, &took);
       ++calls;
-      std::ostringstream why;
-      if (!Clean(hr)) why << "answered 0x" << std::hex << hr << std::dec << "; ";
-      if (hr == DISP_E_EXCEPTION && c.wantExcep && (!excep.bstrDescription || !*excep.bstrDescription))
-        why << "an exception without a message; ";
-      if (hr == DISP_E_TYPEMISMATCH && c.wantArgErr && argErr >= c.args.size())
-        why << "a mismatch at argument " << argErr << " of " << c.args.size() << "; ";
-      ::SysFreeString(excep.bstrDescription);
-      ::SysFreeString(excep.bstrSource);
-      ::SysFreeString(excep.bstrHelpFile);
-      if (FAILED(hr)) {
-        if (c.wantResult && result.vt != VT_EMPTY) why << "a failed call left a result of vt " << result.vt << "; ";
-        for (size_t k = 0; k < c.cells.size(); ++k)
-          if (*c.cells[k] != c.cellsBefore[k]) why << "a failed call wrote a by-reference cell; ";
-        for (size_t k = 0; k < c.inner.size(); ++k)
-          if (Describe(*c.inner[k]) != c.innerBefore[k]) why << "a failed call changed a by-reference VARIANT; ";
-        const std::string after = Observe();
-        if (after != before) why << "a failed call changed the control:\n-- before\n" << before << "-- after\n" << after;
-      } else {
-        ++taken;
-        before = Observe();
-      }
-      if (c.wantResult) ::VariantClear(&result);
-      c.Free();
-      if (!why.str().empty()) {
-        ADD_FAILURE() << "call " << i << ": " << c.text << ": " << why.str();
+      taken += took;
+      if (!why.empty()) {
+        ADD_FAILURE() << "call " << i << ": " << c.text << ": " << why;
         ++failures;
       }
     }
@@ -529,6 +547,103 @@ TEST_F(OcxDispatchFuzz, RandomCallsAnswerCleanlyAndFailuresChangeNothing) {
   EXPECT_EQ(number.Refs(), 1) << "the control kept or dropped references to an object it was given";
   EXPECT_EQ(mute.Refs(), 1) << "the control kept or dropped references to an object it was given";
   EXPECT_GT(taken, 100) << "too few calls were taken to move the state: " << taken << " of " << calls;
+  std::printf("%d calls, %d taken\n", calls, taken);
+}
+
+// The fuzz_host corpus and reproducers, their get, put and call lines made into Invoke calls:
+// each word a VARIANT of the type it looks like (a whole number VT_I4, another number VT_R8,
+// anything else VT_BSTR), the by-reference outputs cells of the caller's, the files the
+// scripts name the small files of the fuzz target. The same checks as above.
+TEST_F(OcxDispatchFuzz, TheHostCorpusThroughRealVariants) {
+  // The fuzz target's files, by the names its scripts use.
+  auto frames = [](size_t n) { return trelvox::PatternData(n); };
+  trelvox::WriteWave(dir_.File("tone.wav"), frames(3000));
+  trelvox::WriteWave(dir_.File("short.wav"), frames(3));
+  trelvox::WriteWave(dir_.File("header.wav"), "");
+  trelvox::WriteFileBytes(dir_.File("tiny.wav"), trelvox::Header40().substr(0, 20));
+  trelvox::WriteWave(dir_.File("odd.wav"), frames(100) + "\x12\x34\x56");
+  trelvox::WriteWave(dir_.File("mono.wav"), std::string(800, '\x5A'), trelvox::Header40(44100, 1, 16));
+  trelvox::WriteWave(dir_.File("eight.wav"), std::string(800, '\xA5'), trelvox::Header40(44100, 2, 8));
+
+  std::vector<std::filesystem::path> scripts;
+  for (const char* folder : {"fuzz/corpus/fuzz_host", "fuzz/regressions/fuzz_host"})
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(TRELVOX_SOURCE_TREE) / folder))
+      if (e.path().extension() == ".host") scripts.push_back(e.path());
+  std::sort(scripts.begin(), scripts.end());
+  ASSERT_GE(scripts.size(), 5u);
+
+  int calls = 0, taken = 0, failures = 0;
+  for (const auto& script : scripts) {
+    SCOPED_TRACE(script.filename().string());
+    if (control_) control_->Release();
+    control_ = nullptr;
+    std::string before = Observe();
+    std::ifstream in(script, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line) && failures < 10) {
+      std::vector<std::string> w;
+      std::string error;
+      if (!trelvox::SplitWords(line, &w, &error) || w.size() < 2) continue;
+      const bool put = w[0] == "put", get = w[0] == "get";
+      if (!put && !get && w[0] != "call") continue;
+      DISPID id = DISPID_UNKNOWN;
+      const std::wstring name = Wide(w[1]);
+      LPOLESTR n = const_cast<LPOLESTR>(name.c_str());
+      const HRESULT found = Control()->GetIDsOfNames(IID_NULL, &n, 1, LOCALE_USER_DEFAULT, &id);
+      if (found != S_OK) {
+        EXPECT_EQ(found, DISP_E_UNKNOWNNAME) << line;
+        EXPECT_EQ(id, DISPID_UNKNOWN) << line;
+        continue;
+      }
+      CCall c;
+      c.id = id;
+      c.flags = put ? DISPATCH_PROPERTYPUT : get ? DISPATCH_PROPERTYGET : DISPATCH_METHOD;
+      if (put) c.named = {DISPID_PROPERTYPUT};
+      c.text = line;
+      std::vector<VARIANT> args;
+      const bool load = !put && !get && trelvox::EqualsNoCase(w[1], "LoadWaveFile");
+      for (size_t i = 2; i < w.size(); ++i) {
+        VARIANT v;
+        ::VariantInit(&v);
+        const char* b = w[i].c_str();
+        char* e = nullptr;
+        const long long whole = std::strtoll(b, &e, 0);
+        if (!load && !w[i].empty() && !*e && whole >= INT32_MIN && whole <= UINT32_MAX) {
+          v.vt = VT_I4;
+          v.lVal = LONG(uint32_t(whole));
+        } else if (!load && !w[i].empty() && (std::strtod(b, &e), !*e)) {
+          v.vt = VT_R8;
+          v.dblVal = std::strtod(b, nullptr);
+        } else {
+          const std::string word = load ? dir_.File(std::filesystem::path(w[i]).filename().string()) : w[i];
+          v.vt = VT_BSTR;
+          const std::wstring t = Wide(word);
+          v.bstrVal = ::SysAllocStringLen(t.data(), UINT(t.size()));
+        }
+        args.push_back(v);
+      }
+      // The two methods that answer through their arguments get cells of the caller's.
+      if (!put && !get && w.size() == 2 &&
+          (trelvox::EqualsNoCase(w[1], "GetScrollRanges") || trelvox::EqualsNoCase(w[1], "GetCurSelectionRange")))
+        for (int k = 0; k < 2; ++k) {
+          c.cells.push_back(std::make_unique<LONG>(LONG(0x1234)));
+          args.push_back(LongRef(c.cells.back().get()));
+        }
+      c.args.assign(args.rbegin(), args.rend());
+      bool took = false;
+      const std::string why = Run(c, &before, &took);
+      ++calls;
+      taken += took;
+      if (!why.empty()) {
+        ADD_FAILURE() << line << ": " << why;
+        ++failures;
+      }
+    }
+  }
+  if (control_) control_->Release();
+  control_ = nullptr;
+  EXPECT_GT(calls, 50);
+  EXPECT_GT(taken, 20);
   std::printf("%d calls, %d taken\n", calls, taken);
 }
 
