@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "hardening/bad_input.h"
+#include "support/watchdog.h"
 
 namespace trelvox {
 namespace {
@@ -65,6 +66,26 @@ TEST_F(BadInput, RefusedLoadsNameTheFileAndTheProblemAndKeepWhatIsLoaded) {
     ExpectNoFileLoadedEvent();
     EXPECT_TRUE(State() == before);
   }
+}
+
+TEST_F(BadInput, AFIFOWhoseWriterNeverWritesIsRefusedNotWaitedOn) {
+  const std::string fifo = dir.File("held.wav");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Both ends held open here, nothing ever written: a read that waits for data waits for ever.
+  const int held = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  LoadGood();
+  const CState before = State();
+  std::string error;
+  CWatchdog watchdog;
+  const std::string what = "LoadWaveFile(" + fifo + ")";
+  watchdog.Start(&what);
+  EXPECT_EQ(Load(h, fifo, &error), DISP_E_EXCEPTION);
+  watchdog.Stop();
+  close(held);
+  EXPECT_EQ(error.rfind(fifo + ": ", 0), 0u) << error;
+  ExpectNoFileLoadedEvent();
+  EXPECT_TRUE(State() == before);
 }
 
 TEST_F(BadInput, AReadOnlyTemporaryDirectory) {

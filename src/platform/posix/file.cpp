@@ -39,8 +39,10 @@ void CFile::Open(const std::string& path, UINT flags) {
   }
   m_bNoFollow = (flags & modeNoFollow) != 0;
   if (m_bNoFollow) oflags |= O_NOFOLLOW;
-  // A FIFO opened for reading would wait for a writer, for ever if none comes: it is opened
-  // without waiting (with no writer it reads as empty) and read as usual after.
+  // A FIFO opened for reading would wait for a writer, for ever if none comes, and a read from
+  // a FIFO, a socket or a terminal waits for what the other side sends, which may never come:
+  // they are opened and read without waiting (with no writer a FIFO reads as empty; with one
+  // that has sent nothing a read fails at once). Files on a disk are read as usual.
   const bool readOnly = !(flags & (modeWrite | modeReadWrite));
   if (readOnly) oflags |= O_NONBLOCK;
   int fd;
@@ -48,12 +50,14 @@ void CFile::Open(const std::string& path, UINT flags) {
     fd = ::open(path.c_str(), oflags, mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) Fail("cannot open", errno);
-  if (readOnly) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool known = ::fstat(fd, &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) {
     ::close(fd);
     Fail("cannot open", EISDIR);
   }
+  if (readOnly && known && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)))
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   m_fd = fd;
 }
 
