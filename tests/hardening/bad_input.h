@@ -37,6 +37,13 @@ inline std::string LoudData(size_t frames) {
   return d;
 }
 
+// A path as a refusal's message starts with it: a NUL shown as "\0".
+inline std::string Shown(const std::string& path) {
+  std::string s;
+  for (char c : path) s += c ? std::string(1, c) : std::string("\\0");
+  return s;
+}
+
 class BadInput : public ::testing::Test {
  protected:
   BadInput() : h(kW, kH) {

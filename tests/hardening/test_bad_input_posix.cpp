@@ -35,6 +35,9 @@ TEST_F(BadInput, RefusedLoadsNameTheFileAndTheProblemAndKeepWhatIsLoaded) {
        },
        "too long: 4294967300 bytes of sample data do not fit a signed 32-bit length"},
       {"a path through a file", [&] { return good + "/x.wav"; }, "Not a directory"},
+      // The system would read the name up to the NUL: the good file.
+      {"a NUL after the good file's name", [&] { return good + std::string(1, '\0') + "x"; },
+       "cannot open: the name holds a NUL character"},
       {"an empty path", [&] { return std::string(); }, "No such file or directory"},
       {"a link to nowhere",
        [&] {
@@ -61,7 +64,7 @@ TEST_F(BadInput, RefusedLoadsNameTheFileAndTheProblemAndKeepWhatIsLoaded) {
     h.events.clear();
     std::string error;
     EXPECT_EQ(Load(h, path, &error), DISP_E_EXCEPTION);
-    EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
+    EXPECT_EQ(error.rfind(Shown(path) + ": ", 0), 0u) << error;
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     ExpectNoFileLoadedEvent();
     EXPECT_TRUE(State() == before);

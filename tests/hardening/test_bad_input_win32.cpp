@@ -68,6 +68,8 @@ TEST_F(BadInputWin32, DevicesPipesAndOtherNamesThatAreNoFileAreRefused) {
       // Streams that are not there, names with wildcards, the folder and its parent.
       file + ":extra", file + ":extra:$DATA", file + "*", folder + "\\*.wav", folder + "\\?", folder + "\\.",
       folder + "\\..", folder + "\\",
+      // A name that the system would read up to its NUL: the good file.
+      file + std::string(1, '\0') + "x",
   };
   LoadGood();
   const CState before = State();
@@ -77,7 +79,7 @@ TEST_F(BadInputWin32, DevicesPipesAndOtherNamesThatAreNoFileAreRefused) {
     std::string error;
     const HRESULT hr = BoundedLoad(path, &error);
     EXPECT_EQ(hr, DISP_E_EXCEPTION);
-    EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
+    EXPECT_EQ(error.rfind(Shown(path) + ": ", 0), 0u) << error;
     ExpectNoFileLoadedEvent();
     EXPECT_TRUE(State() == before);
   }

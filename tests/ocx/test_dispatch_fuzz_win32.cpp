@@ -6,12 +6,10 @@
 // the caller's by-reference cells.
 // (The platform's declarations come first: the system's macros that share their names are
 // defined after them.)
-#include "support/support.h"
 #include "support/watchdog.h"
-#include "support/wave_files.h"
 #include "hosts/headless/host_script.h"
 
-#include "ocx/ocx_client.h"
+#include "ocx/ocx_observe.h"
 
 #include <atomic>
 #include <cmath>
@@ -29,142 +27,15 @@ namespace {
 
 using namespace ocx_client;
 
-// The stock properties' DISPIDs (olectl.h), and one the control does not have.
-constexpr DISPID kBackColor = -501, kFont = -512, kForeColor = -513;
-
-std::wstring Wide(const std::string& s) {
-  int n = ::MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
-  std::wstring w(size_t(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
-  return w;
-}
-
-std::string Narrow(const std::wstring& w) {
-  int n = ::WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string s(size_t(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), s.data(), n, nullptr, nullptr);
-  return s;
-}
-
-// An object handed in as VT_DISPATCH or VT_UNKNOWN: its default member answers a number (or
-// fails), and it counts its references so that the control is seen to balance them.
-class CFakeObject final : public IDispatch {
- public:
-  explicit CFakeObject(bool answers) : answers_(answers) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) {
-      *out = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++refs_); }
-  ULONG STDMETHODCALLTYPE Release() override { return ULONG(--refs_); }
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
-    if (n) *n = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** t) override {
-    if (t) *t = nullptr;
-    return DISP_E_BADINDEX;
-  }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
-                                   UINT*) override {
-    if (id != DISPID_VALUE || !answers_) return DISP_E_MEMBERNOTFOUND;
-    if (result) {
-      ::VariantInit(result);
-      result->vt = VT_I4;
-      result->lVal = 40;
-    }
-    return S_OK;
-  }
-  long Refs() const { return refs_; }
-
- private:
-  bool answers_;
-  std::atomic<long> refs_{1};
-};
-
 struct CCall;
 
-// What a client can observe of the control, as text.
-class OcxDispatchFuzz : public Ocx {
+class OcxDispatchFuzz : public OcxObserved {
  protected:
-  void SetUp() override {
-    Ocx::SetUp();
-    good_ = dir_.File("good.wav");
-    trelvox::WriteWave(good_, trelvox::PatternData(44100));  // 1 second
-  }
-
-  std::string Describe(VARIANT& v) {
-    std::ostringstream o;
-    o << "vt=" << v.vt;
-    if (v.vt == VT_DISPATCH && v.pdispVal) {
-      // The font object: what its properties read.
-      for (const wchar_t* name : {L"Name", L"Size", L"Bold", L"Italic", L"Underline", L"Strikethrough"}) {
-        LPOLESTR n = const_cast<LPOLESTR>(name);
-        DISPID id = 0;
-        if (FAILED(v.pdispVal->GetIDsOfNames(IID_NULL, &n, 1, LOCALE_USER_DEFAULT, &id))) continue;
-        DISPPARAMS none{nullptr, nullptr, 0, 0};
-        VARIANT r;
-        ::VariantInit(&r);
-        HRESULT hr = v.pdispVal->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &r, nullptr,
-                                        nullptr);
-        o << " " << Narrow(name) << "=" << Describe(r) << "/" << std::hex << hr << std::dec;
-        ::VariantClear(&r);
-      }
-      return o.str();
-    }
-    VARIANT text;
-    ::VariantInit(&text);
-    if (v.vt == VT_R4 && std::isnan(v.fltVal))
-      o << " NaN";
-    else if (SUCCEEDED(::VariantChangeType(&text, &v, 0, VT_BSTR)) && text.bstrVal)
-      o << " " << Narrow(text.bstrVal);
-    ::VariantClear(&text);
-    return o.str();
-  }
-
-  std::string Observe() {
-    std::ostringstream o;
-    DISPPARAMS none{nullptr, nullptr, 0, 0};
-    for (DISPID id : kProperties) {
-      VARIANT r;
-      ::VariantInit(&r);
-      HRESULT hr = Control()->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &r, nullptr, nullptr);
-      o << id << ":" << std::hex << hr << std::dec << " " << Describe(r) << "\n";
-      ::VariantClear(&r);
-    }
-    for (const wchar_t* name : {L"GetCurrentZoomScale", L"GetFileLengthInSeconds", L"GetCurFilePosition"}) {
-      VARIANT r;
-      ::VariantInit(&r);
-      HRESULT hr = Call(name, DISPATCH_METHOD, {}, &r);
-      o << Narrow(name) << ":" << std::hex << hr << std::dec << " " << Describe(r) << "\n";
-      ::VariantClear(&r);
-    }
-    for (const wchar_t* name : {L"GetScrollRanges", L"GetCurSelectionRange"}) {
-      LONG a = 0x5A5A, b = 0x5A5A;
-      HRESULT hr = Call(name, DISPATCH_METHOD, {LongRef(&a), LongRef(&b)});
-      o << Narrow(name) << ":" << std::hex << hr << std::dec << " " << a << " " << b << "\n";
-    }
-    return o.str();
-  }
-
   // Makes the call and checks what it gave; *before is the control as observed before it, and
   // after it when it was taken. Gives what went wrong, or nothing.
   std::string Run(CCall& c, std::string* before, bool* taken);
 
   trelvox::CWatchdog watchdog_;
-
-  static constexpr DISPID kProperties[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, kBackColor,
-                                           kFont};
-
-  trelvox::CTempDir dir_;
-  std::string good_;
 };
 
 // One random call: its VARIANTs own what they point at until Free().
@@ -496,6 +367,8 @@ std::string OcxDispatchFuzz::Run(CCall& c, std::string* before, bool* taken) {
     why << "an exception without a message; ";
   if (hr == DISP_E_TYPEMISMATCH && c.wantArgErr && argErr >= c.args.size())
     why << "a mismatch at argument " << argErr << " of " << c.args.size() << "; ";
+  if (hr == DISP_E_PARAMNOTFOUND && c.wantArgErr && argErr >= c.named.size())
+    why << "a named argument not found at " << argErr << " of " << c.named.size() << "; ";
   ::SysFreeString(excep.bstrDescription);
   ::SysFreeString(excep.bstrSource);
   ::SysFreeString(excep.bstrHelpFile);

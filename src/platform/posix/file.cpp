@@ -45,6 +45,9 @@ void CFile::Open(const std::string& path, UINT flags) {
   // that has sent nothing a read fails at once). Files on a disk are read as usual.
   const bool readOnly = !(flags & (modeWrite | modeReadWrite));
   if (readOnly) oflags |= O_NONBLOCK;
+  // The system would read the name only up to a NUL, and open another file than the one named.
+  if (path.find('\0') != std::string::npos)
+    throw CFileException(m_strPath, "cannot open: the name holds a NUL character", EINVAL);
   int fd;
   do {
     fd = ::open(path.c_str(), oflags, mode);
@@ -117,7 +120,7 @@ void CFile::Close() {
 BOOL CFileFind::FindFile(const std::string& path) {
   m_bFound = false;
   struct stat st;
-  if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return FALSE;
+  if (path.empty() || path.find('\0') != std::string::npos || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return FALSE;
   m_bFound = true;
   m_mtime = st.st_mtime;
   m_nLength = uint64_t(st.st_size);

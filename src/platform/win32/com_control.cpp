@@ -146,13 +146,9 @@ bool CComControl::Answers(const ::IID& iid) const {
   const DispMember* m = m_control->GetDispatchTable().Find(id);
   if (!m) return DISP_E_MEMBERNOTFOUND;
   const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
-  if (put) {
-    if (params->cNamedArgs != 1 || !params->rgdispidNamedArgs || params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT)
-      return params->cNamedArgs ? DISP_E_PARAMNOTFOUND : DISP_E_PARAMNOTOPTIONAL;
-  } else if (params->cNamedArgs) {
-    return DISP_E_NONAMEDARGS;
-  }
-  if (params->cArgs && !params->rgvarg) return E_INVALIDARG;
+  if ((params->cArgs && !params->rgvarg) || (params->cNamedArgs && !params->rgdispidNamedArgs) ||
+      params->cNamedArgs > params->cArgs)
+    return E_INVALIDARG;
   // The parameters' types: a put's one value has the property's type.
   std::vector<VarKind> types;
   if (m->kind == DispMember::Property) {
@@ -160,14 +156,39 @@ bool CComControl::Answers(const ::IID& iid) const {
   } else {
     for (const DispParam& p : m->params) types.push_back(p.type);
   }
-  if (params->cArgs != types.size()) return DISP_E_BADPARAMCOUNT;
-  // rgvarg holds the arguments last first.
-  const ::UINT n = params->cArgs;
+  // Where each parameter's value is in rgvarg: the named arguments first (a put's value is named
+  // DISPID_PROPERTYPUT; a method's are named by their parameters' positions, as GetIDsOfNames
+  // gives them), then the others, last first.
+  const ::UINT n = params->cArgs, named = params->cNamedArgs;
+  if (put) {
+    if (named == 0) return DISP_E_PARAMNOTOPTIONAL;
+    for (::UINT j = 0; j < named; ++j)
+      if (j > 0 || params->rgdispidNamedArgs[j] != DISPID_PROPERTYPUT) {
+        if (argErr) *argErr = j;
+        return DISP_E_PARAMNOTFOUND;
+      }
+  }
+  if (n != types.size()) return DISP_E_BADPARAMCOUNT;
+  std::vector<::UINT> at(n, n);
+  if (put) {
+    if (n) at[0] = 0;
+  } else {
+    for (::UINT i = 0; i < n - named; ++i) at[i] = n - 1 - i;
+    for (::UINT j = 0; j < named; ++j) {
+      const DISPID position = params->rgdispidNamedArgs[j];
+      if (position < DISPID(n - named) || position >= DISPID(n) || at[::UINT(position)] != n) {
+        if (argErr) *argErr = j;
+        return DISP_E_PARAMNOTFOUND;
+      }
+      at[::UINT(position)] = j;
+    }
+  }
   std::vector<CArgument> args(n);
   for (::UINT i = 0; i < n; ++i) {
-    if (!Convert(params->rgvarg[n - 1 - i], types[i], &args[i])) {
-      if (argErr) *argErr = n - 1 - i;
-      return DISP_E_TYPEMISMATCH;
+    const ::HRESULT converted = Convert(params->rgvarg[at[i]], types[i], &args[i]);
+    if (FAILED(converted)) {
+      if (argErr) *argErr = at[i];
+      return converted;
     }
   }
   std::vector<CVariant> values;
@@ -194,7 +215,7 @@ bool CComControl::Answers(const ::IID& iid) const {
     }
     return hr;
   }
-  if (hr == DISP_E_TYPEMISMATCH && argErr) *argErr = n - 1 - index;
+  if (hr == DISP_E_TYPEMISMATCH && argErr && index < n) *argErr = at[index];
   if (FAILED(hr)) return hr;
   for (CArgument& a : args)
     if (a.writeBack) {

@@ -55,8 +55,9 @@ struct CArgument {
   int32_t held = 0;
   ::VARIANT* writeBack = nullptr;
 };
-// A VARIANT to a parameter's type, with the system's coercion; false when it does not convert.
-bool Convert(const ::VARIANT& in, VarKind type, CArgument* out);
+// A VARIANT to a parameter's type, with the system's coercion: S_OK, DISP_E_TYPEMISMATCH when
+// it does not convert, DISP_E_PARAMNOTOPTIONAL when it is the mark of a left-out argument.
+::HRESULT Convert(const ::VARIANT& in, VarKind type, CArgument* out);
 // A member's result (or an event's argument) as a VARIANT; false when it has no VARIANT form.
 bool ToVariant(const CVariant& in, ::VARIANT* out);
 

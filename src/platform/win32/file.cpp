@@ -55,6 +55,9 @@ void CFile::Open(const std::string& path, UINT flags) {
   ::DWORD attributes = 0x80;  // FILE_ATTRIBUTE_NORMAL
   if (m_bNoFollow || (flags & modeCreateExclusive)) attributes |= FILE_FLAG_OPEN_REPARSE_POINT;
   if (HasWildcard(path)) Fail("cannot open", ERROR_INVALID_NAME);
+  // The system would read the name only up to a NUL, and open another file than the one named.
+  if (path.find('\0') != std::string::npos)
+    throw CFileException(m_strPath, "cannot open: the name holds a NUL character", int(ERROR_INVALID_NAME));
   HANDLE h = ::CreateFileW(win32::Widen(path).c_str(), access, share, nullptr, disposition,
                            attributes, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
@@ -146,7 +149,7 @@ void CFile::Close() {
 BOOL CFileFind::FindFile(const std::string& path) {
   m_bFound = false;
   // A pattern would match other files: this looks up one file by its name.
-  if (path.empty() || HasWildcard(path)) return FALSE;
+  if (path.empty() || HasWildcard(path) || path.find('\0') != std::string::npos) return FALSE;
   WIN32_FIND_DATAW data;
   HANDLE h = ::FindFirstFileW(win32::Widen(path).c_str(), &data);
   if (h == INVALID_HANDLE_VALUE) return FALSE;
