@@ -102,4 +102,40 @@ TEST_F(OcxPaths, LongAndNonLatinNamesOfRealFilesLoad) {
   }
 }
 
+// A file deeper than MAX_PATH (260 characters) loads by its \\?\ name, and by its plain name
+// loads or is refused with a message, where the system has the limit; a missing file that deep
+// is refused either way.
+TEST_F(OcxPaths, AFileDeeperThanMaxPathLoadsByItsLongName) {
+  std::wstring path = L"\\\\?\\";
+  for (wchar_t c : Wide(dir_.Path())) path += c == L'/' ? L'\\' : c;
+  while (path.size() < 300) {
+    path += L"\\" + std::wstring(60, L'd');
+    ASSERT_TRUE(::CreateDirectoryW(path.c_str(), nullptr)) << ::GetLastError();
+  }
+  const std::wstring file = path + L"\\deep.wav";
+  WriteWide(file, trelvox::Header40() + std::string(44100 * 4, '\0'));  // 1 second
+  std::wstring message;
+  EXPECT_EQ(Load(file, &message), S_OK) << Utf8(message);
+  EXPECT_EQ(Length(), 1.0f);
+  ASSERT_EQ(Load(good_), S_OK);
+  const HRESULT plain = Load(file.substr(4), &message);
+  if (plain == S_OK) {
+    EXPECT_EQ(Length(), 1.0f);
+  } else {
+    EXPECT_EQ(plain, DISP_E_EXCEPTION);
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(Length(), 2.0f);
+  }
+  ASSERT_EQ(Load(good_), S_OK);
+  EXPECT_EQ(Load(path + L"\\missing.wav", &message), DISP_E_EXCEPTION);
+  EXPECT_NE(message.find(L"missing.wav"), std::wstring::npos) << Utf8(message);
+  EXPECT_EQ(Length(), 2.0f);
+  // The directories go before the test's own directory is removed.
+  ::DeleteFileW(file.c_str());
+  while (path.size() > 4 + dir_.Path().size()) {
+    ::RemoveDirectoryW(path.c_str());
+    path.resize(path.rfind(L'\\'));
+  }
+}
+
 }  // namespace
