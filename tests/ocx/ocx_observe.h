@@ -8,6 +8,8 @@
 
 #include "ocx/ocx_client.h"
 
+#include <olectl.h>
+
 #include <atomic>
 #include <cmath>
 #include <sstream>
@@ -89,19 +91,24 @@ class OcxObserved : public Ocx {
     std::ostringstream o;
     o << "vt=" << v.vt;
     if (v.vt == VT_DISPATCH && v.pdispVal) {
-      // The font object: what its properties read.
-      for (const wchar_t* name : {L"Name", L"Size", L"Bold", L"Italic", L"Underline", L"Strikethrough"}) {
-        LPOLESTR n = const_cast<LPOLESTR>(name);
-        DISPID id = 0;
-        if (FAILED(v.pdispVal->GetIDsOfNames(IID_NULL, &n, 1, LOCALE_USER_DEFAULT, &id))) continue;
-        DISPPARAMS none{nullptr, nullptr, 0, 0};
-        VARIANT r;
-        ::VariantInit(&r);
-        HRESULT hr = v.pdispVal->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &r, nullptr,
-                                        nullptr);
-        o << " " << Narrow(name) << "=" << Describe(r) << "/" << std::hex << hr << std::dec;
-        ::VariantClear(&r);
+      // The font object: what it says of itself, through IFont (its IDispatch looks each name
+      // up in the type library it loads for the call: slow enough to count, over thousands).
+      IFont* font = nullptr;
+      if (FAILED(v.pdispVal->QueryInterface(IID_IFont, reinterpret_cast<void**>(&font))) || !font) {
+        o << " an object that is no font";
+        return o.str();
       }
+      BSTR name = nullptr;
+      CY size{};
+      BOOL bold = 0, italic = 0, underline = 0, strike = 0;
+      SHORT weight = 0, charset = 0;
+      o << " font " << std::hex << font->get_Name(&name) << font->get_Size(&size) << font->get_Bold(&bold)
+        << font->get_Italic(&italic) << font->get_Underline(&underline) << font->get_Strikethrough(&strike)
+        << font->get_Weight(&weight) << font->get_Charset(&charset) << std::dec << " "
+        << (name ? Narrow(name) : std::string("(no name)")) << " " << size.int64 << " " << bold << italic
+        << underline << strike << " " << weight << " " << charset;
+      ::SysFreeString(name);
+      font->Release();
       return o.str();
     }
     VARIANT text;
