@@ -32,30 +32,40 @@ constexpr bool kLoadAsTheyLie = std::endian::native == std::endian::little;
 // min, right max, each as the file stores it.
 void VectorRecord(const uint8_t* frames, size_t count, uint8_t record[8]) {
   // Four running pairs, sixteen frames a step, so that the steps overlap; they start from the
-  // first eight frames (taking a frame twice changes no extreme).
-  CSamples8 los[4], his[4];
-  for (int k = 0; k < 4; ++k) {
-    std::memcpy(&los[k], frames + 16 * (k % 2), 16);
-    his[k] = los[k];
-  }
+  // first eight frames (taking a frame twice changes no extreme). Named one by one, not as an
+  // array, so that they stay in registers at any optimisation level.
+  CSamples8 lo0, lo1;
+  std::memcpy(&lo0, frames, 16);
+  std::memcpy(&lo1, frames + 16, 16);
+  CSamples8 lo2 = lo0, lo3 = lo1, hi0 = lo0, hi1 = lo1, hi2 = lo0, hi3 = lo1;
   const size_t bytes = 4 * count;
   size_t i = 0;
-  for (; i + 64 <= bytes; i += 64)
-    for (int k = 0; k < 4; ++k) {
-      CSamples8 a;
-      std::memcpy(&a, frames + i + 16 * k, 16);
-      los[k] = Min(los[k], a);
-      his[k] = Max(his[k], a);
-    }
-  for (; i < bytes; i += 32)
-    for (int k = 0; k < 2; ++k) {
-      CSamples8 a;
-      std::memcpy(&a, frames + i + 16 * k, 16);
-      los[k] = Min(los[k], a);
-      his[k] = Max(his[k], a);
-    }
-  CSamples8 lo = Min(Min(los[0], los[2]), Min(los[1], los[3]));
-  CSamples8 hi = Max(Max(his[0], his[2]), Max(his[1], his[3]));
+  for (; i + 64 <= bytes; i += 64) {
+    CSamples8 a, b, c, d;
+    std::memcpy(&a, frames + i, 16);
+    std::memcpy(&b, frames + i + 16, 16);
+    std::memcpy(&c, frames + i + 32, 16);
+    std::memcpy(&d, frames + i + 48, 16);
+    lo0 = Min(lo0, a);
+    hi0 = Max(hi0, a);
+    lo1 = Min(lo1, b);
+    hi1 = Max(hi1, b);
+    lo2 = Min(lo2, c);
+    hi2 = Max(hi2, c);
+    lo3 = Min(lo3, d);
+    hi3 = Max(hi3, d);
+  }
+  for (; i < bytes; i += 32) {
+    CSamples8 a, b;
+    std::memcpy(&a, frames + i, 16);
+    std::memcpy(&b, frames + i + 16, 16);
+    lo0 = Min(lo0, a);
+    hi0 = Max(hi0, a);
+    lo1 = Min(lo1, b);
+    hi1 = Max(hi1, b);
+  }
+  CSamples8 lo = Min(Min(lo0, lo2), Min(lo1, lo3));
+  CSamples8 hi = Max(Max(hi0, hi2), Max(hi1, hi3));
   // Fold the four frames of each vector into lanes 0 (left) and 1 (right).
   lo = Min(lo, __builtin_shufflevector(lo, lo, 4, 5, 6, 7, 0, 1, 2, 3));
   hi = Max(hi, __builtin_shufflevector(hi, hi, 4, 5, 6, 7, 0, 1, 2, 3));
@@ -195,6 +205,20 @@ void CPeakFileWriter::PutFrames(const uint8_t* frames, size_t count) {
   }
   m_current[0] = Sample16(frames - 4);
   m_current[1] = Sample16(frames - 2);
+}
+
+void CPeakFileWriter::PutBytes(const uint8_t* bytes, size_t count) {
+  const size_t whole = count / 4, rest = count % 4;
+  PutFrames(bytes, whole);
+  if (rest > 0) {
+    uint8_t last[4] = {};
+    std::memcpy(last, bytes + 4 * whole, rest);
+    PutFrames(last, 1);
+  }
+}
+
+void CPeakFileWriter::ConsumeBytes(const uint8_t* bytes, size_t count, void* writer) {
+  static_cast<CPeakFileWriter*>(writer)->PutBytes(bytes, count);
 }
 
 void CPeakFileWriter::Finish() {

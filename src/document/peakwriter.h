@@ -56,6 +56,12 @@ class CPeakFileWriter {
   void Step();
   // Counts count consecutive 4-byte frames as PutFrame and Step would for each.
   void PutFrames(const uint8_t* frames, size_t count);
+  // Counts the frames of count bytes of sample data, a final partial frame completed with zero
+  // bytes. Holds nothing with a destructor while it reads the bytes, so that it can consume a
+  // mapped piece of a CFileReader.
+  void PutBytes(const uint8_t* bytes, size_t count);
+  // PutBytes as a CFileReader consumer, context the writer.
+  static void ConsumeBytes(const uint8_t* bytes, size_t count, void* writer);
   // Makes the record of a group left incomplete, then writes every record still in the buffer.
   void Finish();
   // Closes the file; a failure to close throws like any other file error.
