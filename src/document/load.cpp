@@ -74,7 +74,7 @@ void CWaveView::BuildPeaks() {
     writer.Create(kPeakGroupFrames, peakPath);
     wave.Seek(m_nDataOffset, CFile::begin);
     // The bytes are taken where they lie where the system allows (mapped), else read in blocks.
-    CFileReader reader(wave, uint64_t(m_nDataOffset), kPeakBuildBlockBytes);
+    CFileReader reader(wave, kPeakBuildBlockBytes);
     int64_t sum = 0;
     for (;;) {
       // The sample data end where the data chunk does, whatever follows it in the file.

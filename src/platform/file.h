@@ -82,16 +82,17 @@ class CFile {
 // CFileException with the file's path and "the file changed while it was being read". So that the
 // guard can leave the consumer wherever the fault takes it, the consumer, and whatever it has
 // called when it touches the piece, must hold no object with a destructor in their frames (plain
-// values and pointers only). The consumer may throw; the exception leaves Read as it came.
+// values and pointers only). The consumer may throw; the exception leaves Read as it came. Either
+// way the reader has moved past the piece.
 class CFileReader {
  public:
   using Consumer = void (*)(const uint8_t* bytes, size_t count, void* context);
   static constexpr size_t kWindowBytes = size_t(16) << 20;
 
-  // Reads file from offset on; a Read asks for at most maxCount bytes. The file stays the
-  // caller's and must outlive the reader; the reader moves the file's position when it reads
-  // into its buffer.
-  CFileReader(CFile& file, uint64_t offset, UINT maxCount);
+  // Reads file from its position on, as Read would, and leaves the position after the bytes
+  // handed over; a Read asks for at most maxCount bytes. The file stays the caller's and must
+  // outlive the reader.
+  CFileReader(CFile& file, UINT maxCount);
   CFileReader(const CFileReader&) = delete;
   CFileReader& operator=(const CFileReader&) = delete;
   ~CFileReader();
@@ -107,13 +108,15 @@ class CFileReader {
  private:
   UINT ReadIntoBuffer(UINT count, Consumer consume, void* context);
   void Unmap() noexcept;
+  void SyncPosition() noexcept;
 
   CFile& m_file;
-  uint64_t m_nPosition;   // the next byte to hand over
   UINT m_nMaxCount;
   bool m_bMapping = true;       // false once the file turned out not to map
-  bool m_bSeekFirst = true;     // the buffer's reads start with a seek to m_nPosition
+  bool m_bHavePosition = false; // m_nPosition known (from the first mapped read on)
+  bool m_bAhead = false;        // mapped reads have gone past the file's position
   bool m_bLastMapped = false;
+  uint64_t m_nPosition = 0;     // the next byte to hand over
   std::unique_ptr<uint8_t[]> m_pBuffer;  // for the reads that copy, made when first needed
   void* m_pWindow = nullptr;             // the mapped window, if any
   uint64_t m_nWindowStart = 0;

@@ -104,4 +104,46 @@ TEST(Load, RefusalsKeepThePreviousFile) {
   signal(SIGXFSZ, oldXfsz);
 }
 
+namespace {
+
+// A harness that cuts the wave file short when the build reports its first block read.
+class CCutWhileBuilding : public CControlHarness {
+ public:
+  CCutWhileBuilding(std::string path, off_t cutTo) : m_path(std::move(path)), m_cutTo(cutTo) {}
+  void OnEvent(const EventMember& event, const std::vector<CVariant>& args) override {
+    CControlHarness::OnEvent(event, args);
+    if (!m_bCut && !events.empty() && events.back().name == "ProgressIndicator" && events.back().value > 0) {
+      m_bCut = true;
+      EXPECT_EQ(truncate(m_path.c_str(), m_cutTo), 0);
+    }
+  }
+
+ private:
+  std::string m_path;
+  off_t m_cutTo;
+  bool m_bCut = false;
+};
+
+}  // namespace
+
+// A file cut short between two of the build's blocks reads as ending at the cut: the load ends
+// as it would for a file of that length, its partial frame completed with zero bytes, and the
+// length it reported at the start stays.
+TEST(Load, AFileCutShortDuringTheBuildEndsAtTheCut) {
+  CTempDir dir;
+  CScopedTmpdir tmp;
+  const std::string wave = dir.File("cut.wav");
+  const std::string data = PatternData(384000);  // three blocks
+  WriteWave(wave, data);
+  const size_t kept = 512000 + 1002;
+  CCutWhileBuilding h(wave, off_t(40 + kept));
+  ASSERT_EQ(Load(h, wave), S_OK);
+  std::vector<std::string> names;
+  for (const auto& e : h.events) names.push_back(e.name == "Message" ? e.text : std::to_string(e.value));
+  EXPECT_EQ(names, (std::vector<std::string>{"Building Peaks", "0", "33", "33", "33", "File Loaded"}));
+  const CWaveView& v = h.Ctrl().View();
+  EXPECT_EQ(v.m_nDataBytes, 1536000);
+  EXPECT_TRUE(ReadFileBytes(v.m_strPeakPath) == PeakBytes(data.substr(0, kept)));
+}
+
 }  // namespace trelvox

@@ -160,6 +160,12 @@ UINT CFileReader::Read(UINT count, Consumer consume, void* context) {
     m_bMapping = false;
     return ReadIntoBuffer(count, consume, context);
   }
+  if (!m_bHavePosition) {
+    const off_t at = ::lseek(int(m_file.m_fd), 0, SEEK_CUR);
+    if (at < 0) m_file.Fail("cannot read", errno);
+    m_nPosition = uint64_t(at);
+    m_bHavePosition = true;
+  }
   // The end is where the file ends now, as a read would find it.
   const uint64_t length = uint64_t(st.st_size);
   if (m_nPosition >= length) {
@@ -171,21 +177,26 @@ UINT CFileReader::Read(UINT count, Consumer consume, void* context) {
     Unmap();
     const uint64_t start = m_nPosition / PageSize() * PageSize();
     const size_t want = std::max<size_t>(kWindowBytes, size_t(m_nPosition + n - start));
-    const size_t length_ = size_t(std::min<uint64_t>(want, length - start));
-    void* p = ::mmap(nullptr, length_, PROT_READ, MAP_SHARED, int(m_file.m_fd), off_t(start));
+    const size_t windowLength = size_t(std::min<uint64_t>(want, length - start));
+    void* p = ::mmap(nullptr, windowLength, PROT_READ, MAP_SHARED, int(m_file.m_fd), off_t(start));
     if (p == MAP_FAILED) {
       m_bMapping = false;
       return ReadIntoBuffer(count, consume, context);
     }
     m_pWindow = p;
     m_nWindowStart = start;
-    m_nWindowLength = length_;
+    m_nWindowLength = windowLength;
   }
   const uint8_t* bytes = static_cast<const uint8_t*>(m_pWindow) + (m_nPosition - m_nWindowStart);
-  if (!ConsumeGuarded(m_file, bytes, n, consume, context)) return ReadIntoBuffer(count, consume, context);
+  // Past the piece before the consumer sees it, as after a read into the buffer, whatever the
+  // consumer does.
   m_bLastMapped = true;
   m_nPosition += n;
-  m_bSeekFirst = true;
+  m_bAhead = true;
+  if (!ConsumeGuarded(m_file, bytes, n, consume, context)) {
+    m_nPosition -= n;
+    return ReadIntoBuffer(count, consume, context);
+  }
   return UINT(n);
 }
 
