@@ -73,17 +73,19 @@ void CWaveView::BuildPeaks() {
   try {
     writer.Create(kPeakGroupFrames, peakPath);
     wave.Seek(m_nDataOffset, CFile::begin);
-    // The bytes are taken where they lie where the system allows (mapped), else read in blocks.
-    CFileReader reader(wave, kPeakBuildBlockBytes);
+    std::unique_ptr<uint8_t[]> block(new uint8_t[kPeakBuildBlockBytes]);
     int64_t sum = 0;
     for (;;) {
       // The sample data end where the data chunk does, whatever follows it in the file.
       const UINT want = UINT(std::clamp<int64_t>(int64_t(m_nDataBytes) - sum, 0, kPeakBuildBlockBytes));
-      // A short read is the end of the file; its partial frame is completed with zero bytes.
-      UINT n = want > 0 ? reader.Read(want, CPeakFileWriter::ConsumeBytes, &writer) : 0;
+      UINT n = want > 0 ? wave.Read(block.get(), want) : 0;
       sum += n;
       FireProgressIndicator(Progress(sum, total));
       if (n == 0) break;
+      // A short read is the end of the file; its partial frame is completed with zero bytes.
+      size_t frames = (size_t(n) + 3) / 4;
+      std::memset(block.get() + n, 0, frames * 4 - n);
+      writer.PutFrames(block.get(), frames);
     }
     writer.Finish();
     writer.Close();

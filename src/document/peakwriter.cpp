@@ -7,6 +7,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(__x86_64__) && !defined(_WIN32)
+#include <cpuid.h>
+#endif
+
 #include "platform/dispatch.h"
 #include "platform/system.h"
 
@@ -74,6 +78,121 @@ void VectorRecord(const uint8_t* frames, size_t count, uint8_t record[8]) {
   const CSamples8 r = __builtin_shufflevector(lo, hi, 0, 8, 1, 9, 0, 8, 1, 9);
   std::memcpy(record, &r, 8);
 }
+
+// The records of count whole groups of 128 frames, one after the other into out: the same as
+// VectorRecord for each, in vectors of V (16, 32 or 64 bytes: 4, 8 or 16 frames). Inlined into
+// one function per instruction set, so that it is compiled for that set.
+template <typename V>
+__attribute__((always_inline)) inline void GroupRecordsOf(const uint8_t* frames, size_t count, uint8_t* out) {
+  constexpr size_t kBytes = sizeof(V), kGroupBytes = 4 * size_t(kPeakGroupFrames);
+  static_assert(kGroupBytes % (2 * kBytes) == 0);
+  for (size_t g = 0; g < count; ++g, frames += kGroupBytes, out += 8) {
+    // Two running pairs, so that the minimum and maximum of neighbouring vectors overlap.
+    V lo0, lo1;
+    std::memcpy(&lo0, frames, kBytes);
+    std::memcpy(&lo1, frames + kBytes, kBytes);
+    V hi0 = lo0, hi1 = lo1;
+    for (size_t i = 2 * kBytes; i < kGroupBytes; i += 2 * kBytes) {
+      V a, b;
+      std::memcpy(&a, frames + i, kBytes);
+      std::memcpy(&b, frames + i + kBytes, kBytes);
+      lo0 = a < lo0 ? a : lo0;
+      hi0 = a > hi0 ? a : hi0;
+      lo1 = b < lo1 ? b : lo1;
+      hi1 = b > hi1 ? b : hi1;
+    }
+    lo0 = lo1 < lo0 ? lo1 : lo0;
+    hi0 = hi1 > hi0 ? hi1 : hi0;
+    // Halve the vectors down to eight samples, four frames.
+    CSamples8 lo, hi;
+    if constexpr (kBytes == 64) {
+      typedef int16_t V16 __attribute__((vector_size(32)));
+      const V16 la = __builtin_shufflevector(lo0, lo0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+      const V16 lb = __builtin_shufflevector(lo0, lo0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+      const V16 ha = __builtin_shufflevector(hi0, hi0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+      const V16 hb = __builtin_shufflevector(hi0, hi0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+      const V16 l16 = lb < la ? lb : la, h16 = hb > ha ? hb : ha;
+      const CSamples8 l8a = __builtin_shufflevector(l16, l16, 0, 1, 2, 3, 4, 5, 6, 7);
+      const CSamples8 l8b = __builtin_shufflevector(l16, l16, 8, 9, 10, 11, 12, 13, 14, 15);
+      const CSamples8 h8a = __builtin_shufflevector(h16, h16, 0, 1, 2, 3, 4, 5, 6, 7);
+      const CSamples8 h8b = __builtin_shufflevector(h16, h16, 8, 9, 10, 11, 12, 13, 14, 15);
+      lo = Min(l8a, l8b);
+      hi = Max(h8a, h8b);
+    } else if constexpr (kBytes == 32) {
+      const CSamples8 l8a = __builtin_shufflevector(lo0, lo0, 0, 1, 2, 3, 4, 5, 6, 7);
+      const CSamples8 l8b = __builtin_shufflevector(lo0, lo0, 8, 9, 10, 11, 12, 13, 14, 15);
+      const CSamples8 h8a = __builtin_shufflevector(hi0, hi0, 0, 1, 2, 3, 4, 5, 6, 7);
+      const CSamples8 h8b = __builtin_shufflevector(hi0, hi0, 8, 9, 10, 11, 12, 13, 14, 15);
+      lo = Min(l8a, l8b);
+      hi = Max(h8a, h8b);
+    } else {
+      lo = lo0;
+      hi = hi0;
+    }
+    // The four frames into one. The maxima go complemented (~x = -1 - x turns the order round),
+    // so that one vector of minima folds both.
+    const CSamples8 flipped = ~hi;
+    CSamples8 both = Min(__builtin_shufflevector(lo, flipped, 0, 1, 2, 3, 8, 9, 10, 11),
+                         __builtin_shufflevector(lo, flipped, 4, 5, 6, 7, 12, 13, 14, 15));
+    both = Min(both, __builtin_shufflevector(both, both, 2, 3, 0, 1, 6, 7, 4, 5));
+    // Lanes 0 and 1: the left and right minimum; lanes 4 and 5: their maxima, complemented.
+    const CSamples8 r = __builtin_shufflevector(both, ~both, 0, 12, 1, 13, 0, 12, 1, 13);
+    std::memcpy(out, &r, 8);
+  }
+}
+
+void GroupRecordsSse2(const uint8_t* frames, size_t count, uint8_t* out) {
+  GroupRecordsOf<CSamples8>(frames, count, out);
+}
+
+#if defined(__x86_64__) && !defined(_WIN32)
+// Wider vectors where the processor has them. (Not on Windows: GCC there does not align the
+// stack for the wide registers it may spill.)
+typedef int16_t CSamples16 __attribute__((vector_size(32)));
+typedef int16_t CSamples32 __attribute__((vector_size(64)));
+
+__attribute__((target("avx2"))) void GroupRecordsAvx2(const uint8_t* frames, size_t count, uint8_t* out) {
+  GroupRecordsOf<CSamples16>(frames, count, out);
+}
+
+__attribute__((target("avx512bw"))) void GroupRecordsAvx512(const uint8_t* frames, size_t count, uint8_t* out) {
+  GroupRecordsOf<CSamples32>(frames, count, out);
+}
+
+// Asks the processor itself (three instructions: the compiler's own detection asks it of every
+// feature it knows, and each question is slow in a virtual machine).
+std::vector<CGroupRecordsWay> FindGroupRecordsWays() {
+  std::vector<CGroupRecordsWay> ways;
+  unsigned a, b, c, d;
+  if (__get_cpuid(1, &a, &b, &c, &d) && (c & bit_OSXSAVE) && __get_cpuid_count(7, 0, &a, &b, &c, &d)) {
+    // Which registers the system saves: bits 1 and 2 (SSE, AVX), 5 to 7 (AVX-512).
+    unsigned saved, high;
+    __asm__("xgetbv" : "=a"(saved), "=d"(high) : "c"(0));
+    if ((saved & 0xE6) == 0xE6 && (b & bit_AVX512F) && (b & bit_AVX512BW))
+      ways.push_back({"AVX-512", GroupRecordsAvx512});
+    if ((saved & 0x06) == 0x06 && (b & bit_AVX2)) ways.push_back({"AVX2", GroupRecordsAvx2});
+  }
+  ways.push_back({"SSE2", GroupRecordsSse2});
+  return ways;
+}
+#else
+std::vector<CGroupRecordsWay> FindGroupRecordsWays() { return {{"vectors of 8", GroupRecordsSse2}}; }
+#endif
+
+// The records of count whole groups of 128 frames, in the widest vectors the processor has.
+void GroupRecords(const uint8_t* frames, size_t count, uint8_t* out) {
+  static const auto chosen = GroupRecordsWays().front().records;
+  chosen(frames, count, out);
+}
+
+}  // namespace
+
+std::vector<CGroupRecordsWay> GroupRecordsWays() {
+  static const std::vector<CGroupRecordsWay> ways = FindGroupRecordsWays();
+  return ways;
+}
+
+namespace {
 
 // Widens ext (left min, left max, right min, right max) by count frames.
 void Extremes(const uint8_t* frames, size_t count, int16_t ext[4]) {
@@ -182,7 +301,22 @@ void CPeakFileWriter::PutFrames(const uint8_t* frames, size_t count) {
   if (count == 0) return;
   const size_t group = size_t(m_nGroupSize);
   // Whole groups straight into the buffer, while no group is under way.
-  if (kLoadAsTheyLie && m_nFramesInGroup == 0 && group % 8 == 0) {
+  if (kLoadAsTheyLie && m_nFramesInGroup == 0 && group == size_t(kPeakGroupFrames)) {
+    while (count >= group) {
+      const size_t room = size_t(kBufferValues - m_nBufferedValues) / 4;
+      const size_t n = std::min(count / group, room);
+      GroupRecords(frames, n, m_pBuffer.get() + 2 * size_t(m_nBufferedValues));
+      m_nBufferedValues += int32_t(4 * n);
+      frames += 4 * group * n;
+      count -= group * n;
+      if (m_nBufferedValues == kBufferValues) WriteBuffer();
+    }
+    if (count == 0) {
+      m_current[0] = Sample16(frames - 4);
+      m_current[1] = Sample16(frames - 2);
+      return;
+    }
+  } else if (kLoadAsTheyLie && m_nFramesInGroup == 0 && group % 8 == 0) {
     for (; count >= group; frames += 4 * group, count -= group) {
       VectorRecord(frames, group, m_pBuffer.get() + 2 * size_t(m_nBufferedValues));
       m_nBufferedValues += 4;
@@ -205,20 +339,6 @@ void CPeakFileWriter::PutFrames(const uint8_t* frames, size_t count) {
   }
   m_current[0] = Sample16(frames - 4);
   m_current[1] = Sample16(frames - 2);
-}
-
-void CPeakFileWriter::PutBytes(const uint8_t* bytes, size_t count) {
-  const size_t whole = count / 4, rest = count % 4;
-  PutFrames(bytes, whole);
-  if (rest > 0) {
-    uint8_t last[4] = {};
-    std::memcpy(last, bytes + 4 * whole, rest);
-    PutFrames(last, 1);
-  }
-}
-
-void CPeakFileWriter::ConsumeBytes(const uint8_t* bytes, size_t count, void* writer) {
-  static_cast<CPeakFileWriter*>(writer)->PutBytes(bytes, count);
 }
 
 void CPeakFileWriter::Finish() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/file.h"
 
@@ -35,6 +36,15 @@ int32_t ZoomCeilingForLength(uint64_t length);
 // its peak file held one four-byte frame per complete group.
 int32_t ZoomCeilingForData(int64_t dataBytes);
 
+// A way the writer takes the records of whole groups of 128 frames: count groups from frames,
+// count records into out (8 bytes each), named by the instructions it uses.
+struct CGroupRecordsWay {
+  const char* name;
+  void (*records)(const uint8_t* frames, size_t count, uint8_t* out);
+};
+// Every way this processor runs, the one the writer uses first (for tests and benchmarks).
+std::vector<CGroupRecordsWay> GroupRecordsWays();
+
 // A new peak file name: the temporary directory, one "/", 32 upper-case hexadecimal digits made
 // from a fresh GUID, ".wpk".
 std::string NewPeakFilePath();
@@ -56,12 +66,6 @@ class CPeakFileWriter {
   void Step();
   // Counts count consecutive 4-byte frames as PutFrame and Step would for each.
   void PutFrames(const uint8_t* frames, size_t count);
-  // Counts the frames of count bytes of sample data, a final partial frame completed with zero
-  // bytes. Holds nothing with a destructor while it reads the bytes, so that it can consume a
-  // mapped piece of a CFileReader.
-  void PutBytes(const uint8_t* bytes, size_t count);
-  // PutBytes as a CFileReader consumer, context the writer.
-  static void ConsumeBytes(const uint8_t* bytes, size_t count, void* writer);
   // Makes the record of a group left incomplete, then writes every record still in the buffer.
   void Finish();
   // Closes the file; a failure to close throws like any other file error.

@@ -22,36 +22,6 @@ CFileException::CFileException(std::string path, std::string reason, int error, 
       m_nError(error),
       m_bRefusedLink(refusedLink) {}
 
-CFileReader::CFileReader(CFile& file, UINT maxCount) : m_file(file), m_nMaxCount(maxCount) {}
-
-CFileReader::~CFileReader() {
-  Unmap();
-  SyncPosition();
-}
-
-void CFileReader::SyncPosition() noexcept {
-  if (!m_bAhead) return;
-  try {
-    m_file.Seek(int64_t(m_nPosition), CFile::begin);
-    m_bAhead = false;
-  } catch (const CFileException&) {
-    // A file that mapped seeks; should it not, the next read fails there.
-  }
-}
-
-UINT CFileReader::ReadIntoBuffer(UINT count, Consumer consume, void* context) {
-  m_bLastMapped = false;
-  if (!m_pBuffer) m_pBuffer.reset(new uint8_t[m_nMaxCount]);
-  if (m_bAhead) {
-    m_file.Seek(int64_t(m_nPosition), CFile::begin);
-    m_bAhead = false;
-  }
-  const UINT n = m_file.Read(m_pBuffer.get(), count);
-  m_nPosition += n;
-  if (n > 0) consume(m_pBuffer.get(), n, context);
-  return n;
-}
-
 // The single match has no successor.
 BOOL CFileFind::FindNextFile() { return FALSE; }
 

@@ -104,6 +104,43 @@ TEST(PeakFileWriter, ASpikeAnywhereInAGroupIsKept) {
   }
 }
 
+// Every way this processor has of taking whole groups' records (the widest vectors it has, and
+// the narrower ones) gives each group's extremes: on noise with extremes planted at the ends of
+// vectors and groups, on either lane, the full range's ends among them.
+TEST(PeakFileWriter, EveryWayOfTakingGroupsKeepsTheExtremes) {
+  const size_t groups = 64;
+  std::vector<uint8_t> data(groups * 512);
+  uint32_t seed = 12345;
+  for (uint8_t& b : data) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 24) & 0x3F;  // small values
+  const struct {
+    size_t frame;
+    int lane;
+    int16_t value;
+  } planted[] = {{0, 0, 32767},    {1, 1, -32768},  {3, 0, -32768},  {4, 1, 32767},   {15, 0, 32767},
+                 {16, 1, -32768},  {127, 0, -32768}, {127, 1, 32767}, {128 + 31, 0, -5}, {128 + 32, 1, 900},
+                 {256 + 63, 1, -32767}, {256 + 64, 0, 32766}, {5 * 128 + 100, 0, -32768}, {5 * 128 + 100, 1, -32768},
+                 {63 * 128 + 127, 1, 32767}, {63 * 128, 0, 32767}};
+  for (const auto& p : planted) {
+    data[4 * p.frame + 2 * size_t(p.lane)] = uint8_t(uint16_t(p.value));
+    data[4 * p.frame + 2 * size_t(p.lane) + 1] = uint8_t(uint16_t(p.value) >> 8);
+  }
+  const std::string expected = PeakBytes(std::string(data.begin(), data.end()));
+  const std::vector<CGroupRecordsWay> ways = GroupRecordsWays();
+  ASSERT_FALSE(ways.empty());
+  for (const CGroupRecordsWay& way : ways) {
+    SCOPED_TRACE(way.name);
+    std::string records(8 * groups, '\x55');
+    way.records(data.data(), groups, reinterpret_cast<uint8_t*>(records.data()));
+    EXPECT_TRUE(records == expected);
+    // Each group on its own, so that nothing of one group is taken into another.
+    for (size_t g = 0; g < groups; ++g) {
+      uint8_t one[8];
+      way.records(data.data() + 512 * g, 1, one);
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(one), 8), expected.substr(8 * g, 8)) << "group " << g;
+    }
+  }
+}
+
 // 4,096,000 frames make 32,000 records: the buffer fills once, and its 256,000 bytes are
 // written then, leaving nothing for Finish.
 TEST(PeakFileWriter, WritesEachFullBufferWhenItFills) {

@@ -161,16 +161,6 @@ BOOL CFileFind::FindFile(const std::string& path) {
   return TRUE;
 }
 
-// Windows reads every file into the reader's buffer. (A mapped view there would keep other
-// processes from cutting the file short, but a page that cannot be read, on a network drive or a
-// failing disk, raises an exception that only structured exception handling, which this build
-// lacks, could turn into a file error.)
-UINT CFileReader::Read(UINT count, Consumer consume, void* context) {
-  count = count < m_nMaxCount ? count : m_nMaxCount;
-  if (count == 0) return 0;
-  return ReadIntoBuffer(count, consume, context);
-}
 
-void CFileReader::Unmap() noexcept {}
 
 }  // namespace trelvox
