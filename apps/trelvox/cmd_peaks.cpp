@@ -26,7 +26,8 @@ namespace trelvox {
 namespace {
 
 // Shows the control's events on standard error: a progress bar on a terminal, else one line an
-// event in the scriptable host's form.
+// event in the scriptable host's form. The lines of a run of equal progress values go out in one
+// write, when the value changes or another event comes (a build fires one for every block).
 class CProgressSink : public IEventSink {
  public:
   explicit CProgressSink(bool terminal) : m_bTerminal(terminal) {}
@@ -36,10 +37,15 @@ class CProgressSink : public IEventSink {
     if (args.empty()) return;
     const CVariant& a = args[0];
     if (!m_bTerminal) {
-      if (a.vt == VT_BSTR)
+      const bool progress = a.vt != VT_BSTR;
+      if (!progress || a.lVal != m_nLast) Flush();
+      if (progress) {
+        m_nLast = a.lVal;
+        m_strPending += "event " + std::string(event.name) + " " + std::to_string(a.lVal) + "\n";
+      } else {
+        m_nLast = -1;
         std::fprintf(stderr, "event %s %s\n", event.name, QuoteWord(a.bstrVal).c_str());
-      else
-        std::fprintf(stderr, "event %s %d\n", event.name, int(a.lVal));
+      }
       return;
     }
     if (a.vt == VT_BSTR) {
@@ -55,12 +61,20 @@ class CProgressSink : public IEventSink {
   }
 
   void EndBar() {
+    Flush();
     if (m_bBar) std::fputc('\n', stderr);
     m_bBar = false;
   }
 
  private:
+  void Flush() {
+    if (m_strPending.empty()) return;
+    std::fwrite(m_strPending.data(), 1, m_strPending.size(), stderr);
+    m_strPending.clear();
+  }
+
   bool m_bTerminal;
+  std::string m_strPending;  // progress lines not yet written
   bool m_bBar = false;
   int32_t m_nLast = -1;
 };
