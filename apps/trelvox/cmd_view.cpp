@@ -1,24 +1,17 @@
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <cstdio>
-#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
-#include "apps/trelvox/audio_input.h"
 #include "apps/trelvox/commands.h"
-#ifdef TRELVOX_HAVE_SDL
-#include "hosts/sdl/viewer.h"
-#endif
+#include "apps/trelvox/viewer_module.h"
 
 namespace trelvox {
 
 namespace {
-
-// What the command line asks of the viewer (parsed alike with and without one in the build).
-struct CViewArgs {
-  std::string wave;
-  int width = 1000, height = 360;
-  std::string screenshot, exitScreenshot;
-};
 
 // A whole number from 1 to 8192, all of text.
 bool SizePart(const std::string& text, int* value) {
@@ -68,25 +61,31 @@ CViewArgs ParseViewArgs(const Args& args) {
 
 #ifdef TRELVOX_HAVE_SDL
 
+namespace {
+
+// The folder of this program's file, links resolved.
+std::string ProgramFolder() {
+  std::vector<char> buf(4096);
+  const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  if (n <= 0) throw std::runtime_error("cannot find the viewer: this program's path is unknown");
+  std::string path(buf.data(), size_t(n));
+  return path.substr(0, path.find_last_of('/') + 1);
+}
+
+}  // namespace
+
 int CmdView(const Args& args) {
   const CViewArgs a = ParseViewArgs(args);
-  CViewerOptions o;
-  o.wave = a.wave;
-  o.width = a.width;
-  o.height = a.height;
-  o.screenshot = a.screenshot;
-  o.exitScreenshot = a.exitScreenshot;
-  // Files the control does not read as they are go to it converted.
-  struct CInputFile : CViewerFile {
-    std::unique_ptr<CControlInput> input;
-  };
-  o.prepare = [](const std::string& path, const std::function<void(int)>& progress) {
-    auto file = std::make_unique<CInputFile>();
-    file->input = CControlInput::Open(path, progress);
-    file->path = file->input->Path();
-    return std::unique_ptr<CViewerFile>(std::move(file));
-  };
-  return RunViewer(o);
+  const std::string module = ProgramFolder() + kViewerModuleFile;
+  // Kept loaded until the process ends: the viewer's signal handlers live in it.
+  void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) throw std::runtime_error(std::string("cannot load the viewer: ") + ::dlerror());
+  auto run = reinterpret_cast<ViewerModuleEntry>(::dlsym(handle, kViewerModuleEntry));
+  if (!run) throw std::runtime_error(module + ": not the viewer module (no " + kViewerModuleEntry + ")");
+  std::string error;
+  const int status = run(&a, &error);
+  if (status < 0) throw std::runtime_error(error);
+  return status;
 }
 
 #else
