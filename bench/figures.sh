@@ -24,6 +24,7 @@ summary() { grep -E "^  $1 +$2" "$out/paint.txt" | head -n 1 | awk '{ for (i = 1
 drag() { grep "BM_DragMove/$1_median" "$out/drag.csv" | cut -d, -f4 | awk '{ printf "%.0f us", $1 }'; }
 copy() { grep "BM_CopyRecord/$1\"" "$out/copy.csv" | cut -d, -f4 | awk '{ printf "%.1f ns", $1 }'; }
 ratio=$(grep -o 'ratio (best peaks / best cat): [0-9.]*' "$out/peaks.txt" | awk '{ print $NF }')
+pairs=$(grep -o 'ratio pair by pair: median [0-9.]*' "$out/peaks.txt" | awk '{ print $NF }')
 cat_ms=$(grep '^cat FILE' "$out/peaks.txt" | awk '{ print $6 " ms" }')
 peaks_ms=$(grep '^trelvox peaks' "$out/peaks.txt" | awk '{ print $5 " ms" }')
 mem_short=$(grep 'memory of peaks on short' "$out/peaks.txt" | awk '{ print $(NF-1) }')
@@ -32,7 +33,7 @@ mem_long=$(grep 'memory of peaks on long' "$out/peaks.txt" | awk '{ print $(NF-1
 cat <<TABLE
 | figure | 1 minute | 60 minutes | 3 hours | goal |
 | --- | --- | --- | --- | --- |
-| peak build: \`trelvox peaks\` against \`cat FILE > /dev/null\` | | $peaks_ms against $cat_ms (×$ratio) | | ≤ 1.25 × cat |
+| peak build: \`trelvox peaks\` against \`cat FILE > /dev/null\` | | $peaks_ms against $cat_ms (×$ratio; pair by pair, median ×$pairs) | | ≤ 1.25 × cat |
 | peak build: maximum resident memory | ${mem_short} KB | ${mem_long} KB | | flat |
 | coarse paint from a filled cache, 1920 × 1080 | $(summary PaintCoarseFromCache "1 min") | $(summary PaintCoarseFromCache "1 h") | $(summary PaintCoarseFromCache "3 h") | 3 h within 10 % of 1 min |
 | cache refill at zoom 128, per peak record | $(summary CacheRefill "1 min, zoom 128") | $(summary CacheRefill "1 h, zoom 128") | $(summary CacheRefill "3 h, zoom 128") | ≤ 15 ns |

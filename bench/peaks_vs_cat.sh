@@ -46,6 +46,9 @@ printf 'trelvox peaks FILE     %s\n' "$(stats "${peaks_times[@]}")"
 awk -v c="$(best "${cat_times[@]}")" -v p="$(best "${peaks_times[@]}")" -v b="$bytes" 'BEGIN {
   printf "cat %.2f GB/s, peaks %.2f GB/s\n", b / c, b / p
   printf "ratio (best peaks / best cat): %.3f (goal <= 1.25)\n", p / c }'
+# Each run against the cat run just before it, so that a drift of the machine's speed cancels.
+for ((i = 0; i < runs; ++i)); do echo "${peaks_times[i]} ${cat_times[i]}"; done | awk '{ print $1 / $2 }' |
+  sort -g | awk '{ r[NR] = $1 } END { printf "ratio pair by pair: median %.3f, range %.3f to %.3f\n", r[int((NR + 1) / 2)], r[1], r[NR] }'
 
 if [ -x /usr/bin/time ]; then
   for f in "$work/short.wav" "$wave"; do
