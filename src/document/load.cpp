@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "document/peakwriter.h"
 #include "document/wavefile.h"
@@ -22,6 +23,8 @@ int32_t Progress(int64_t sum, float total) {
   if (!(total > 0)) return 100;
   return int32_t(std::trunc(double(sum) / double(total) * 100.0));
 }
+
+constexpr size_t kBlockAlignment = 4096;
 
 }  // namespace
 
@@ -73,7 +76,13 @@ void CWaveView::BuildPeaks() {
   try {
     writer.Create(kPeakGroupFrames, peakPath);
     wave.Seek(m_nDataOffset, CFile::begin);
-    std::unique_ptr<uint8_t[]> block(new uint8_t[kPeakBuildBlockBytes]);
+    // Starting at a page's start, so that the system's copy into it and the vector loads from
+    // it never straddle two cache lines (a large allocation otherwise starts 16 bytes past one).
+    struct CPageAligned {
+      void operator()(uint8_t* p) const { ::operator delete[](p, std::align_val_t(kBlockAlignment)); }
+    };
+    std::unique_ptr<uint8_t[], CPageAligned> block(
+        static_cast<uint8_t*>(::operator new[](kPeakBuildBlockBytes, std::align_val_t(kBlockAlignment))));
     int64_t sum = 0;
     for (;;) {
       // The sample data end where the data chunk does, whatever follows it in the file.
