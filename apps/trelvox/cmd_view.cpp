@@ -66,8 +66,13 @@ namespace {
 // The folder of this program's file, links resolved.
 std::string ProgramFolder() {
   std::vector<char> buf(4096);
-  const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-  if (n <= 0) throw std::runtime_error("cannot find the viewer: this program's path is unknown");
+  ssize_t n;
+  // A path that fills the buffer may have been cut short: read it again into a larger one.
+  while ((n = ::readlink("/proc/self/exe", buf.data(), buf.size())) >= ssize_t(buf.size()) &&
+         buf.size() < (size_t(1) << 20))
+    buf.resize(2 * buf.size());
+  if (n <= 0 || n >= ssize_t(buf.size()))
+    throw std::runtime_error("cannot find the viewer: this program's path is unknown");
   std::string path(buf.data(), size_t(n));
   return path.substr(0, path.find_last_of('/') + 1);
 }
