@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,9 +91,15 @@ std::string DefaultPeakName(const std::string& file) {
 }
 
 // Copies the control's peak file to the user's: created new (or, forced, truncated), never
-// through a link; a copy that fails is removed.
+// through a link; a copy that fails is removed. The system copies (sendfile: no pass through a
+// buffer of ours), by reads and writes where it cannot.
 void CopyPeakFile(const std::string& from, const std::string& to, bool force) {
-  CFile in(from, CFile::modeRead | CFile::typeBinary);
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) throw std::runtime_error(from + ": cannot open: " + std::strerror(errno));
+  struct CloseIn {
+    int fd;
+    ~CloseIn() { ::close(fd); }
+  } closeIn{in};
   const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (force ? O_TRUNC : O_EXCL);
   const int fd = ::open(to.c_str(), flags, 0666);
   if (fd < 0) {
@@ -100,13 +107,30 @@ void CopyPeakFile(const std::string& from, const std::string& to, bool force) {
     throw std::runtime_error(to + ": cannot create: " + std::strerror(errno));
   }
   try {
-    std::vector<uint8_t> buf(1 << 16);
-    while (UINT n = in.Read(buf.data(), UINT(buf.size()))) {
-      for (UINT done = 0; done < n;) {
-        const ssize_t w = ::write(fd, buf.data() + done, n - done);
+    auto fail = [](const std::string& path, const char* what, int error) {
+      throw std::runtime_error(path + ": cannot " + what + ": " + std::strerror(error));
+    };
+    bool copying = true;  // by the system, until it refuses these two files
+    std::vector<uint8_t> buf;
+    for (;;) {
+      if (copying) {
+        const ssize_t n = ::sendfile(fd, in, nullptr, size_t(1) << 30);
+        if (n > 0) continue;
+        if (n == 0) break;
+        if (errno == EINTR) continue;
+        if (errno != EINVAL && errno != ENOSYS) fail(to, "write", errno);
+        copying = false;  // nothing is sent when it refuses: the reads go on from where it stopped
+        buf.resize(1 << 16);
+      }
+      const ssize_t n = ::read(in, buf.data(), buf.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) fail(from, "read", errno);
+      if (n == 0) break;
+      for (ssize_t done = 0; done < n;) {
+        const ssize_t w = ::write(fd, buf.data() + done, size_t(n - done));
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) throw std::runtime_error(to + ": cannot write: " + std::strerror(w < 0 ? errno : EIO));
-        done += UINT(w);
+        if (w <= 0) fail(to, "write", w < 0 ? errno : EIO);
+        done += w;
       }
     }
     if (::close(fd) != 0) throw std::runtime_error(to + ": cannot write: " + std::strerror(errno));

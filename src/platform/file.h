@@ -57,6 +57,11 @@ class CFile {
   void Write(const void* buffer, UINT count);
   uint64_t Seek(int64_t offset, SeekPosition from);
   uint64_t GetLength() const;
+  // Sets aside room for the first bytes of the file without changing its length, so that the
+  // writes that follow find it allocated (far less work for the system than growing the file
+  // write by write). Only a hint: where the system cannot, or has no room, nothing changes and
+  // the writes report any error as before.
+  void Reserve(uint64_t bytes) noexcept;
   void Close();
   bool IsOpen() const { return m_fd >= 0; }
   const std::string& GetFilePath() const { return m_strPath; }

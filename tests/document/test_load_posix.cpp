@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <functional>
@@ -144,6 +146,38 @@ TEST(Load, AFileCutShortDuringTheBuildEndsAtTheCut) {
   const CWaveView& v = h.Ctrl().View();
   EXPECT_EQ(v.m_nDataBytes, 1536000);
   EXPECT_TRUE(ReadFileBytes(v.m_strPeakPath) == PeakBytes(data.substr(0, kept)));
+}
+
+// A peak file of several buffers (its room set aside before the first write) holds every record
+// and exactly its length, so that the next load of the unchanged file reuses it. The body is a
+// hole of 32,000 zero groups, one buffer's records, then a patterned tail.
+TEST(Load, APeakFileOfSeveralBuffersHasItsLengthAndIsReused) {
+  CTempDir dir;
+  CScopedTmpdir tmp;
+  const std::string wave = dir.File("long.wav");
+  const std::string tail = PatternData(1000);
+  const off_t hole = 32000 * 128 * 4;
+  WriteWave(wave, "");
+  {
+    const int fd = ::open(wave.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), 40 + hole), ssize_t(tail.size()));
+    ::close(fd);
+  }
+  const struct timeval past[2] = {{::time(nullptr) - 10, 0}, {::time(nullptr) - 10, 0}};
+  ASSERT_EQ(::utimes(wave.c_str(), past), 0);
+  CControlHarness h;
+  ASSERT_EQ(Load(h, wave), S_OK);
+  const CWaveView& v = h.Ctrl().View();
+  const std::string expected = std::string(32000 * 8, '\0') + PeakBytes(tail);
+  const std::string peaks = ReadFileBytes(v.m_strPeakPath);
+  EXPECT_EQ(peaks.size(), expected.size());
+  EXPECT_TRUE(peaks == expected);
+  const std::string peakPath = v.m_strPeakPath;
+  h.events.clear();
+  ASSERT_EQ(Load(h, wave), S_OK);
+  EXPECT_EQ(v.m_strPeakPath, peakPath);
+  EXPECT_EQ(h.events.size(), 1u);  // "File Loaded" only: no build
 }
 
 }  // namespace trelvox

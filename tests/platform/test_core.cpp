@@ -57,6 +57,26 @@ TEST(File, ExclusiveCreationRefusesAnExistingFileOrLinkAndIsOwnerOnly) {
   EXPECT_EQ(r.Read(buf, 8), 0u);
 }
 
+// Room set aside is no part of the file: the length is what was written, also short of the room
+// (a build that ends early), and the bytes are those written.
+TEST(File, ReservedRoomLeavesTheLengthToTheWrites) {
+  CTempDir dir;
+  std::string path = dir.File("r.wpk");
+  {
+    CFile f(path, CFile::modeCreateExclusive | CFile::modeWrite);
+    f.Reserve(1 << 20);
+    EXPECT_EQ(f.GetLength(), 0u);
+    f.Write("abcd", 4);
+    f.Write("ef", 2);
+    EXPECT_EQ(f.GetLength(), 6u);
+  }
+  CFile r(path, CFile::modeRead);
+  char buf[8];
+  EXPECT_EQ(r.GetLength(), 6u);
+  ASSERT_EQ(r.Read(buf, 8), 6u);
+  EXPECT_EQ(std::string(buf, 6), "abcdef");
+}
+
 TEST(System, GuidsAreRandomVersion4AndRoundTrip) {
   std::set<std::string> seen;
   for (int i = 0; i < 50; ++i) {

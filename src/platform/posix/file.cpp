@@ -109,6 +109,14 @@ uint64_t CFile::GetLength() const {
   return uint64_t(st.st_size);
 }
 
+void CFile::Reserve(uint64_t bytes) noexcept {
+#ifdef __linux__
+  if (m_fd >= 0 && bytes > 0) (void)::fallocate(int(m_fd), FALLOC_FL_KEEP_SIZE, 0, off_t(bytes));
+#else
+  (void)bytes;
+#endif
+}
+
 void CFile::Close() {
   if (m_fd >= 0) {
     int fd = int(m_fd);

@@ -138,6 +138,10 @@ uint64_t CFile::GetLength() const {
   return uint64_t(size.QuadPart);
 }
 
+// Nothing here: the writes it spares work on Linux were not measured to cost anything like it
+// on Windows.
+void CFile::Reserve(uint64_t) noexcept {}
+
 void CFile::Close() {
   if (m_fd >= 0) {
     HANDLE h = Handle(m_fd);
