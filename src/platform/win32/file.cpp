@@ -138,8 +138,7 @@ uint64_t CFile::GetLength() const {
   return uint64_t(size.QuadPart);
 }
 
-// Nothing here: the writes it spares work on Linux were not measured to cost anything like it
-// on Windows.
+// Nothing on Windows: what it saves was measured on Linux (ext4) only.
 void CFile::Reserve(uint64_t) noexcept {}
 
 void CFile::Close() {
