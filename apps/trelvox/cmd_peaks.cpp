@@ -106,6 +106,11 @@ void CopyPeakFile(const std::string& from, const std::string& to, bool force) {
     if (errno == EEXIST) throw std::runtime_error(to + ": exists (--force replaces it)");
     throw std::runtime_error(to + ": cannot create: " + std::strerror(errno));
   }
+  // Only a regular file of ours is removed when the copy fails: a device or FIFO named with
+  // --force (-o /dev/null) stays where it is.
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  bool open = true;
   try {
     auto fail = [](const std::string& path, const char* what, int error) {
       throw std::runtime_error(path + ": cannot " + what + ": " + std::strerror(error));
@@ -133,10 +138,11 @@ void CopyPeakFile(const std::string& from, const std::string& to, bool force) {
         done += w;
       }
     }
+    open = false;  // closed even when close reports an error
     if (::close(fd) != 0) throw std::runtime_error(to + ": cannot write: " + std::strerror(errno));
   } catch (...) {
-    ::close(fd);
-    ::unlink(to.c_str());
+    if (open) ::close(fd);
+    if (regular) ::unlink(to.c_str());
     throw;
   }
 }

@@ -1,5 +1,6 @@
 // Loading from the trelvox command: the scriptable host's view of a load, info and peaks.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -127,6 +128,26 @@ TEST_F(Commands, PeaksWritesThePeakFileItBuiltForTheUser) {
   error = Shell(bin + " peaks " + dir.File("none.wav") + " 2>&1", &status);
   EXPECT_EQ(status, 1);
   EXPECT_NE(error.find("none.wav: cannot open: No such file or directory"), std::string::npos) << error;
+}
+
+// A copy that fails removes only a file of its own: a FIFO named with --force stays. (Its
+// reader opens it and goes without reading; the peak file is more than the pipe holds.)
+TEST_F(Commands, PeaksThatCannotWriteAFifoLeaveTheFifo) {
+  int status = -1;
+  const std::string longer = dir.File("long.wav"), fifo = dir.File("out.fifo");
+  Shell(bin + " gen " + longer + " --seconds 40", &status);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string error =
+      Shell("timeout 20 sh -c 'exec 3<" + fifo + "; sleep 0.2' & trap '' PIPE; " + bin + " peaks " + longer +
+                " -o " + fifo + " --force 2>&1; echo status $?; wait",
+            &status);
+  EXPECT_NE(error.find("out.fifo: cannot write: Broken pipe"), std::string::npos) << error;
+  EXPECT_NE(error.find("status 1\n"), std::string::npos) << error;
+  struct stat st {};
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(tmp.List().empty());
 }
 
 }  // namespace trelvox
