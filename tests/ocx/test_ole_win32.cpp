@@ -165,8 +165,9 @@ class CSite final : public IOleClientSite, public IOleInPlaceSite, public IDispa
     if (!(flags & DISPATCH_PROPERTYGET) || !result) return DISP_E_MEMBERNOTFOUND;
     ::VariantInit(result);
     if (id == DISPID_AMBIENT_BACKCOLOR) {
-      result->vt = VT_I4;
-      result->lVal = LONG(backColor);
+      result->vt = backColorType;
+      if (backColorType == VT_UI4) result->ulVal = backColor;
+      else result->lVal = LONG(backColor);
       return S_OK;
     }
     if (id == DISPID_AMBIENT_USERMODE) {
@@ -187,6 +188,7 @@ class CSite final : public IOleClientSite, public IOleInPlaceSite, public IDispa
   ULONG refs = 1;
   HWND form = nullptr;
   OLE_COLOR backColor = 0x00C08040;
+  VARTYPE backColorType = VT_I4;  // or VT_UI4, OLE_COLOR's own
   bool userMode = true;
   std::vector<std::string> log;
 
@@ -217,12 +219,19 @@ class CAdviseSink final : public IAdviseSinkEx {
   }
   void STDMETHODCALLTYPE OnRename(IMoniker*) override {}
   void STDMETHODCALLTYPE OnSave() override {}
-  void STDMETHODCALLTYPE OnClose() override { ++closes; }
+  void STDMETHODCALLTYPE OnClose() override {
+    ++closes;
+    if (IUnknown* last = releaseOnClose) {
+      releaseOnClose = nullptr;
+      last->Release();
+    }
+  }
   void STDMETHODCALLTYPE OnViewStatusChange(DWORD) override {}
 
   ULONG refs = 1;
   int viewChanges = 0;
   int closes = 0;
+  IUnknown* releaseOnClose = nullptr;  // a container that lets the object go when it closes
 };
 
 // A sink of the control's events and of its property notifications: counts them.
@@ -664,6 +673,34 @@ TEST_F(OcxOle, AnAmbientChangeIsReadAgainFromTheSitesDispatch) {
   }
 }
 
+struct ColorCase {
+  VARTYPE type;
+  OLE_COLOR color;
+};
+
+TEST_F(OcxOle, TheAmbientBackColorIsTakenAsEitherKindOfInteger) {
+  const ColorCase cases[] = {
+      {VT_I4, 0x00332211},
+      {VT_UI4, 0x00332211},
+      {VT_I4, 0x80000005},   // COLOR_WINDOW, as a negative long
+      {VT_UI4, 0x80000005},  // and as OLE_COLOR's own type
+  };
+  for (const ColorCase& c : cases) {
+    SCOPED_TRACE(c.type * 0x100000000ll + c.color);
+    CSite site;
+    site.backColor = c.color;
+    site.backColorType = c.type;
+    ASSERT_EQ(Object()->SetClientSite(&site), S_OK);
+    InitNew();
+    EXPECT_EQ(OLE_COLOR(Get(L"BackColor")), c.color);
+    EXPECT_EQ(Object()->SetClientSite(nullptr), S_OK);
+    object_->Release();
+    object_ = nullptr;
+    control_->Release();
+    control_ = nullptr;
+  }
+}
+
 TEST_F(OcxOle, EventsAreDroppedWhileFrozenAndTheFreezesAreCounted) {
   CSinks sink;
   IConnectionPointContainer* points = Facet<IConnectionPointContainer>(IID_IConnectionPointContainer);
@@ -685,6 +722,57 @@ TEST_F(OcxOle, EventsAreDroppedWhileFrozenAndTheFreezesAreCounted) {
   point->Release();
   points->Release();
   EXPECT_EQ(sink.refs, 1u);
+}
+
+TEST_F(OcxOle, ASinkThatLetsTheObjectGoWhenItClosesLeavesTheCloseWhole) {
+  CSite site;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    CAdviseSink first, second;
+    IOleObject* object = nullptr;
+    ASSERT_EQ(factory_->CreateInstance(nullptr, IID_IOleObject, reinterpret_cast<void**>(&object)), S_OK);
+    ASSERT_EQ(object->SetClientSite(&site), S_OK);
+    DWORD a = 0, b = 0;
+    ASSERT_EQ(object->Advise(&first, &a), S_OK);
+    ASSERT_EQ(object->Advise(&second, &b), S_OK);
+    // The container's only reference goes with the first sink's news; the second is told too.
+    (round == 0 ? first : second).releaseOnClose = object;
+    RECT rc{0, 0, kWidth, kHeight};
+    if (round == 2) {
+      ASSERT_EQ(object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &site, 0, site.form, &rc), S_OK);
+    }
+    EXPECT_EQ(object->Close(OLECLOSE_NOSAVE), S_OK);
+    EXPECT_EQ(first.closes, 1);
+    EXPECT_EQ(second.closes, 1);
+    EXPECT_EQ(first.refs, 1u);
+    EXPECT_EQ(second.refs, 1u);
+    EXPECT_EQ(site.refs, 1u);
+    EXPECT_EQ(canUnload_(), S_OK);
+  }
+}
+
+TEST_F(OcxOle, AnActiveControlLeavesItsSiteWhenMovedOrLetGo) {
+  CSite first, second;
+  RECT rc{0, 0, kWidth, kHeight};
+  IOleObject* object = nullptr;
+  ASSERT_EQ(factory_->CreateInstance(nullptr, IID_IOleObject, reinterpret_cast<void**>(&object)), S_OK);
+  ASSERT_EQ(object->SetClientSite(&first), S_OK);
+  ASSERT_EQ(object->DoVerb(OLEIVERB_UIACTIVATE, nullptr, &first, 0, first.form, &rc), S_OK);
+  first.Told();
+  // Sited elsewhere: out of the first site's window, its frame let go.
+  ASSERT_EQ(object->SetClientSite(&second), S_OK);
+  EXPECT_EQ(first.Told(), (std::vector<std::string>{"frame none", "OnUIDeactivate", "OnInPlaceDeactivate"}));
+  EXPECT_EQ(first.refs, 1u);
+  EXPECT_EQ(first.frame.refs, 1u);
+  ASSERT_EQ(object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &second, 0, second.form, &rc), S_OK);
+  EXPECT_EQ(second.Told(), std::vector<std::string>{"OnInPlaceActivate"});
+  // The container's last reference while it is active: the control deactivates itself.
+  object->Release();
+  EXPECT_EQ(second.Told(), std::vector<std::string>{"OnInPlaceDeactivate"});
+  EXPECT_EQ(second.refs, 1u);
+  EXPECT_EQ(second.frame.refs, 1u);
+  EXPECT_EQ(::GetWindow(second.form, GW_CHILD), nullptr);
+  EXPECT_EQ(canUnload_(), S_OK);
 }
 
 }  // namespace
