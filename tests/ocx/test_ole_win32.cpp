@@ -775,4 +775,27 @@ TEST_F(OcxOle, AnActiveControlLeavesItsSiteWhenMovedOrLetGo) {
   EXPECT_EQ(canUnload_(), S_OK);
 }
 
+TEST_F(OcxOle, AFormDestroyedUnderTheActiveControlLeavesItUsable) {
+  CSite site;
+  RECT rc{0, 0, kWidth, kHeight};
+  ASSERT_EQ(Object()->SetClientSite(&site), S_OK);
+  InitNew();
+  ASSERT_EQ(Object()->DoVerb(OLEIVERB_UIACTIVATE, nullptr, &site, 0, site.form, &rc), S_OK);
+  ::DestroyWindow(site.form);
+  site.form = nullptr;
+  EXPECT_EQ(Window(), nullptr);
+  ASSERT_EQ(Load(), S_OK);
+  ASSERT_EQ(Call(L"BackColor", DISPATCH_PROPERTYPUT, {Long(0x0000FF)}), S_OK);
+  EXPECT_EQ(Call(L"ZoomIn", DISPATCH_METHOD, {}), S_OK);
+  IOleInPlaceObject* ip = Facet<IOleInPlaceObject>(IID_IOleInPlaceObject);
+  EXPECT_EQ(ip->SetObjectRects(&rc, &rc), S_OK);
+  ip->Release();
+  EXPECT_EQ(Object()->DoVerb(OLEIVERB_HIDE, nullptr, &site, 0, nullptr, &rc), S_OK);
+  EXPECT_EQ(Object()->DoVerb(OLEIVERB_SHOW, nullptr, &site, 0, nullptr, &rc), S_OK);
+  EXPECT_EQ(Object()->Close(OLECLOSE_NOSAVE), S_OK);
+  EXPECT_EQ(Object()->SetClientSite(nullptr), S_OK);
+  EXPECT_EQ(site.frame.refs, 1u);
+  EXPECT_EQ(site.refs, 1u);
+}
+
 }  // namespace
