@@ -337,14 +337,17 @@ class OcxOle : public OcxObserved {
 
 struct QuickCase {
   const char* name;
-  bool siteAmbients;   // the site answers the ambient properties through its IDispatch
+  bool siteAmbients;    // the site answers the ambient properties through its IDispatch
+  DWORD ambientFlags;   // the call's
   OLE_COLOR backColor;  // what BackColor then starts as
+  bool runMode;         // whether a drag over the window then selects
 };
 
 TEST_F(OcxOle, QuickActivationSitesTheControlConnectsTheSinksAndAnswers) {
   const QuickCase cases[] = {
-      {"the site's ambient dispatch", true, 0x00C08040},
-      {"the call's own ambients", false, 0x00123456},
+      {"the site's ambient dispatch", true, 0, 0x00C08040, true},
+      {"the call's own ambients", false, QACONTAINER_USERMODE, 0x00123456, true},
+      {"the call's own ambients at design time", false, 0, 0x00123456, false},
   };
   for (const QuickCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -361,8 +364,13 @@ TEST_F(OcxOle, QuickActivationSitesTheControlConnectsTheSinksAndAnswers) {
       container.pAdviseSink = &view;
       container.pPropertyNotifySink = &sinks;
       container.pUnkEventSink = static_cast<IDispatch*>(&sinks);
-      container.dwAmbientFlags = QACONTAINER_USERMODE;
+      container.dwAmbientFlags = c.ambientFlags;
       container.colorBack = 0x00123456;
+      FONTDESC fontDesc{sizeof(FONTDESC), const_cast<LPOLESTR>(L"Arial"), CY{{120000, 0}}, FW_BOLD, ANSI_CHARSET,
+                        FALSE, FALSE, FALSE};
+      IFont* font = nullptr;
+      ASSERT_EQ(::OleCreateFontIndirect(&fontDesc, IID_IFont, reinterpret_cast<void**>(&font)), S_OK);
+      container.pFont = font;
       QACONTROL answer{};
       answer.cbSize = sizeof answer;
       // Structures that are too small, or none, change nothing.
@@ -397,8 +405,21 @@ TEST_F(OcxOle, QuickActivationSitesTheControlConnectsTheSinksAndAnswers) {
       ps->Release();
       control_ = As<IDispatch>(unknown, IID_IDispatch);
       EXPECT_EQ(OLE_COLOR(Get(L"BackColor")), c.backColor);
+      VARIANT fontNow;
+      ::VariantInit(&fontNow);
+      ASSERT_EQ(Call(L"Font", DISPATCH_PROPERTYGET, {}, &fontNow), S_OK);
+      const std::string described = Describe(fontNow);
+      ::VariantClear(&fontNow);
+      // The call's font (12 points, bold; Wine names the face it maps Arial to): the site's
+      // dispatch answers no font, so the call's holds, where its colour gives way to the site's.
+      EXPECT_NE(described.find(" 120000 1"), std::string::npos) << described;
       ASSERT_EQ(Load(), S_OK);
       EXPECT_GT(sinks.events, 0) << "the event sink is not connected";
+      RECT rc{0, 0, kWidth, kHeight};
+      ASSERT_EQ(object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &site, 0, site.form, &rc), S_OK);
+      const auto unselected = Selection();
+      Drag(Window());
+      EXPECT_EQ(Selection() != unselected, c.runMode);
       ASSERT_EQ(Call(L"BackColor", DISPATCH_PROPERTYPUT, {Long(0x00FF00)}), S_OK);
       EXPECT_EQ(sinks.changed, std::vector<DISPID>{kBackColor});
 
@@ -419,9 +440,11 @@ TEST_F(OcxOle, QuickActivationSitesTheControlConnectsTheSinksAndAnswers) {
 
       EXPECT_EQ(viewObject->SetAdvise(DVASPECT_CONTENT, 0, nullptr), S_OK);
       viewObject->Release();
+      EXPECT_EQ(object->Close(OLECLOSE_NOSAVE), S_OK);
       EXPECT_EQ(object->SetClientSite(nullptr), S_OK);
       object->Release();
       quick->Release();
+      font->Release();
       control_->Release();
       control_ = nullptr;
       unknown->Release();
