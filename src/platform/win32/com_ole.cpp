@@ -631,12 +631,12 @@ class COleFacet final : public CComFacet,
 
   // The properties verb: the system's property frame over the pages the object names.
   ::HRESULT ShowPropertyPages(::HWND parent) {
-    ::ISpecifyPropertyPages* spec = nullptr;
-    if (FAILED(QueryInterface(::IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&spec))) || !spec)
+    ::ISpecifyPropertyPages* provider = nullptr;
+    if (FAILED(QueryInterface(::IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&provider))) || !provider)
       return E_NOTIMPL;
     ::CAUUID pages{0, nullptr};
-    ::HRESULT hr = spec->GetPages(&pages);
-    spec->Release();
+    ::HRESULT hr = provider->GetPages(&pages);
+    provider->Release();
     if (FAILED(hr)) return hr;
     ::IUnknown* self = m_object.Unknown();
     if (!parent && m_window) parent = m_window->Hwnd();
