@@ -170,6 +170,36 @@ CPen* CPen::GetStockPen() {
 // ---------------------------------------------------------------------------------------------
 // CDC and CFont: the state every backend keeps the same way
 
+BOOL CDC::CreateCompatibleDC(CDC*) {
+  DeleteDC();
+  return TRUE;
+}
+
+void CDC::DeleteDC() {
+  Unbind();
+  surface_ = nullptr;
+  windowSurface_ = false;
+  pen_ = nullptr;
+  font_ = nullptr;
+  position_ = CPoint();
+  textColor_ = RGB(0, 0, 0);
+  bkColor_ = RGB(255, 255, 255);
+}
+
+void CDC::SetSurface(CBitmap* surface, bool windowSurface) {
+  Unbind();
+  surface_ = surface;
+  windowSurface_ = windowSurface;
+}
+
+CBitmap* CDC::SelectObject(CBitmap* bitmap) {
+  if (!bitmap || windowSurface_) return nullptr;
+  CBitmap* previous = surface_;
+  Unbind();
+  surface_ = bitmap;
+  return previous;
+}
+
 CPen* CDC::SelectObject(CPen* pen) {
   if (!pen || !pen->IsCreated()) return nullptr;
   CPen* previous = GetCurrentPen();

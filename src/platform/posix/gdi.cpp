@@ -47,36 +47,6 @@ void CDC::Unbind() {}
 // ---------------------------------------------------------------------------------------------
 // CDC: state
 
-BOOL CDC::CreateCompatibleDC(CDC*) {
-  DeleteDC();
-  return TRUE;
-}
-
-void CDC::DeleteDC() {
-  surface_ = nullptr;
-  windowSurface_ = false;
-  pen_ = nullptr;
-  font_ = nullptr;
-  position_ = CPoint();
-  textColor_ = RGB(0, 0, 0);
-  bkColor_ = RGB(255, 255, 255);
-}
-
-void CDC::SetSurface(CBitmap* surface, bool windowSurface) {
-  surface_ = surface;
-  windowSurface_ = windowSurface;
-}
-
-CBitmap* CDC::SelectObject(CBitmap* bitmap) {
-  if (!bitmap || windowSurface_) return nullptr;
-  CBitmap* previous = surface_;
-  surface_ = bitmap;
-  return previous;
-}
-
-
-
-
 COLORREF CDC::GetPixel(int x, int y) const {
   return surface_ ? surface_->GetPixel(x, y) : CLR_INVALID;
 }
