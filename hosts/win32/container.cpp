@@ -1,5 +1,6 @@
 // The test container: a frame window, ATL's control host window in it, and the screen's pixels.
 #include "hosts/win32/container.h"
+#include "platform/win32/control_window.h"
 
 #include <windows.h>
 #include <ole2.h>
@@ -12,8 +13,8 @@ namespace trelvox {
 namespace {
 
 using AtlAxWinInitFn = BOOL(WINAPI*)();
-using AtlAxGetControlFn = HRESULT(WINAPI*)(HWND, IUnknown**);
-using AtlAxCreateControlFn = HRESULT(WINAPI*)(LPCOLESTR, HWND, IStream*, IUnknown**);
+using AtlAxGetControlFn = HRESULT(WINAPI*)(HWND, ::IUnknown**);
+using AtlAxCreateControlFn = HRESULT(WINAPI*)(LPCOLESTR, HWND, IStream*, ::IUnknown**);
 
 constexpr wchar_t kFrameClass[] = L"TrelvoxContainer";
 
@@ -108,7 +109,7 @@ CAtlContainer::CAtlContainer(const std::wstring& progId, int width, int height, 
   }
   HRESULT hr = S_OK;
   if (stream) {
-    IUnknown* site = nullptr;  // ATL's container object; the window holds it
+    ::IUnknown* site = nullptr;  // ATL's container object; the window holds it
     hr = atl.createControl(progId.c_str(), m_host, stream, &site);
     if (site) site->Release();
     if (FAILED(hr)) {
@@ -124,7 +125,7 @@ CAtlContainer::CAtlContainer(const std::wstring& progId, int width, int height, 
     throw std::runtime_error("ATL sited no control for the ProgID (is it registered?): AtlAxGetControl gave " +
                              std::to_string(long(hr)));
   }
-  m_control->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&m_dispatch));
+  m_control->QueryInterface(::IID_IDispatch, reinterpret_cast<void**>(&m_dispatch));
   ::ShowWindow(m_frame, SW_SHOWNORMAL);
   ::UpdateWindow(m_frame);
 }
@@ -151,17 +152,7 @@ HWND CAtlContainer::ControlWindow() const {
   return hwnd;
 }
 
-void CAtlContainer::Pump(unsigned milliseconds) {
-  const ULONGLONG until = ::GetTickCount64() + milliseconds;
-  do {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
-    }
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  } while (::GetTickCount64() < until);
-}
+void CAtlContainer::Pump(unsigned milliseconds) { CControlWindow::PumpMessages(milliseconds); }
 
 void CAtlContainer::Redraw() {
   ::RedrawWindow(m_frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);

@@ -32,8 +32,8 @@ class CControlWindow : public IHostSite {
   void* GetHandle() const { return m_hWnd; }  // the HWND (null once the system destroyed it)
   CBitmap& Pixels() { return m_pixels; }
 
-  // Runs the window's pending messages (timers and paints included) for about the given time.
-  void PumpMessages(unsigned milliseconds);
+  // Runs the thread's pending messages (timers and paints included) for about the given time.
+  static void PumpMessages(unsigned milliseconds);
 
   // IHostSite
   CRect GetClientRect() override;
