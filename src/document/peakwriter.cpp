@@ -79,6 +79,15 @@ void VectorRecord(const uint8_t* frames, size_t count, uint8_t record[8]) {
   std::memcpy(record, &r, 8);
 }
 
+// The minima and maxima of sixteen samples (eight frames) each, halved to eight.
+template <typename V16>
+__attribute__((always_inline)) inline void HalveToEight(V16 lo16, V16 hi16, CSamples8* lo, CSamples8* hi) {
+  *lo = Min(__builtin_shufflevector(lo16, lo16, 0, 1, 2, 3, 4, 5, 6, 7),
+            __builtin_shufflevector(lo16, lo16, 8, 9, 10, 11, 12, 13, 14, 15));
+  *hi = Max(__builtin_shufflevector(hi16, hi16, 0, 1, 2, 3, 4, 5, 6, 7),
+            __builtin_shufflevector(hi16, hi16, 8, 9, 10, 11, 12, 13, 14, 15));
+}
+
 // The records of count whole groups of 128 frames, one after the other into out: the same as
 // VectorRecord for each, in vectors of V (16, 32 or 64 bytes: 4, 8 or 16 frames). Inlined into
 // one function per instruction set, so that it is compiled for that set.
@@ -111,20 +120,9 @@ __attribute__((always_inline)) inline void GroupRecordsOf(const uint8_t* frames,
       const V16 lb = __builtin_shufflevector(lo0, lo0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
       const V16 ha = __builtin_shufflevector(hi0, hi0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
       const V16 hb = __builtin_shufflevector(hi0, hi0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
-      const V16 l16 = lb < la ? lb : la, h16 = hb > ha ? hb : ha;
-      const CSamples8 l8a = __builtin_shufflevector(l16, l16, 0, 1, 2, 3, 4, 5, 6, 7);
-      const CSamples8 l8b = __builtin_shufflevector(l16, l16, 8, 9, 10, 11, 12, 13, 14, 15);
-      const CSamples8 h8a = __builtin_shufflevector(h16, h16, 0, 1, 2, 3, 4, 5, 6, 7);
-      const CSamples8 h8b = __builtin_shufflevector(h16, h16, 8, 9, 10, 11, 12, 13, 14, 15);
-      lo = Min(l8a, l8b);
-      hi = Max(h8a, h8b);
+      HalveToEight(lb < la ? lb : la, hb > ha ? hb : ha, &lo, &hi);
     } else if constexpr (kBytes == 32) {
-      const CSamples8 l8a = __builtin_shufflevector(lo0, lo0, 0, 1, 2, 3, 4, 5, 6, 7);
-      const CSamples8 l8b = __builtin_shufflevector(lo0, lo0, 8, 9, 10, 11, 12, 13, 14, 15);
-      const CSamples8 h8a = __builtin_shufflevector(hi0, hi0, 0, 1, 2, 3, 4, 5, 6, 7);
-      const CSamples8 h8b = __builtin_shufflevector(hi0, hi0, 8, 9, 10, 11, 12, 13, 14, 15);
-      lo = Min(l8a, l8b);
-      hi = Max(h8a, h8b);
+      HalveToEight(lo0, hi0, &lo, &hi);
     } else {
       lo = lo0;
       hi = hi0;
