@@ -209,26 +209,6 @@ class CFormSite final : public IOleClientSite, public IOleInPlaceSite, public ID
   HWND window_;
 };
 
-// A memory stream and what it holds.
-IStream* NewStream() {
-  IStream* s = nullptr;
-  EXPECT_EQ(::CreateStreamOnHGlobal(nullptr, TRUE, &s), S_OK);
-  return s;
-}
-std::vector<uint8_t> BytesOf(IStream* s) {
-  STATSTG st{};
-  EXPECT_EQ(s->Stat(&st, STATFLAG_NONAME), S_OK);
-  std::vector<uint8_t> bytes(size_t(st.cbSize.QuadPart));
-  LARGE_INTEGER zero{};
-  s->Seek(zero, STREAM_SEEK_SET, nullptr);
-  ULONG got = 0;
-  if (!bytes.empty()) {
-    EXPECT_EQ(s->Read(bytes.data(), ULONG(bytes.size()), &got), S_OK);
-  }
-  bytes.resize(got);
-  s->Seek(zero, STREAM_SEEK_SET, nullptr);
-  return bytes;
-}
 uint32_t Le32At(const std::vector<uint8_t>& b, size_t at) {
   return at + 4 > b.size() ? 0 : uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
                                      uint32_t(b[at + 3]) << 24;
@@ -247,6 +227,8 @@ using trelvox::WriteToneWave;
 using ocx_client::Long;
 using ocx_client::LongRef;
 using ocx_client::Text;
+using ocx_client::BytesOf;
+using ocx_client::StreamOf;
 
 constexpr int kWidth = 600;
 constexpr int kHeight = 200;
@@ -360,7 +342,7 @@ class Container : public ::testing::Test {
     IPersistStreamInit* ps = nullptr;
     EXPECT_EQ(control->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&ps)), S_OK);
     if (!ps) return {};
-    IStream* s = NewStream();
+    IStream* s = StreamOf({});
     EXPECT_EQ(ps->Save(s, TRUE), S_OK);
     std::vector<uint8_t> bytes = BytesOf(s);
     s->Release();
@@ -661,11 +643,7 @@ TEST_F(Container, PropertiesSavedInAStreamComeBackInAContainerThatLoadsThem) {
   }
   EXPECT_EQ(saved, want);
 
-  IStream* stream = NewStream();
-  ::ULONG written = 0;
-  ASSERT_EQ(stream->Write(saved.data(), ::ULONG(saved.size()), &written), S_OK);
-  LARGE_INTEGER zero{};
-  stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+  IStream* stream = StreamOf(saved);
   try {
     // (Below the first, and off the display's centre, where the pointer shows on the screen.)
     second = std::make_unique<CAtlContainer>(L"TRELVOX.TrelvoxCtrl.1", kWidth, kHeight, stream, 32, 420);

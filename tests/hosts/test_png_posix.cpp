@@ -8,23 +8,13 @@
 #include <string>
 
 #include "hosts/headless/png.h"
+#include "support/support.h"
 
 namespace trelvox {
 namespace {
 
 std::string TempPath(const std::string& name) {
   return (std::filesystem::path(::testing::TempDir()) / name).string();
-}
-
-// The message of what the call throws, or "" when it throws nothing.
-template <typename F>
-std::string ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "";
 }
 
 TEST(Png, RoundTripsEveryChannelExactly) {

@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,21 +11,6 @@
 
 namespace trelvox {
 namespace {
-
-std::vector<uint8_t> FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-template <typename F>
-std::string ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "";
-}
 
 // The bytes another encoder writes for the same pixels with stored deflate blocks (zlib at
 // level 0): signature, IHDR, one IDAT of unfiltered 8-bit RGB rows, IEND, with their CRCs and
@@ -47,7 +30,8 @@ TEST(PngStored, TwoByTwoPixelsAreTheKnownFile) {
       0x00, 0x00, 0x19, 0x49, 0x44, 0x41, 0x54, 0x78, 0x01, 0x01, 0x0e, 0x00, 0xf1, 0xff, 0x00, 0xff, 0x00,
       0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0xff, 0x56, 0x34, 0x12, 0x1b, 0x70, 0x03, 0x9a, 0xb3, 0x85,
       0x63, 0x6a, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
-  EXPECT_EQ(FileBytes(path), want);
+  const std::string got = ReadFileBytes(path);
+  EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.end()), want);
 }
 
 TEST(PngStored, ErrorsNameTheFile) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,21 @@ using GetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
 using CanUnloadFn = HRESULT(STDAPICALLTYPE*)();
 
 inline const wchar_t* kCtrlClsid = L"{7C94D76A-E65F-41F7-A641-15B82F1C8838}";
+
+// UTF-8 to UTF-16 and back, as the system converts.
+inline std::wstring Wide(const std::string& s) {
+  int n = ::MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
+  std::wstring w(size_t(n), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
+  return w;
+}
+
+inline std::string Narrow(const std::wstring& w) {
+  int n = ::WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
+  std::string s(size_t(n), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), s.data(), n, nullptr, nullptr);
+  return s;
+}
 
 inline std::wstring OcxPath() {
   std::string unix = TRELVOX_OCX_FILE;
@@ -93,6 +109,42 @@ inline VARIANT Text(const std::wstring& s) {
   r.vt = VT_BSTR;
   r.bstrVal = ::SysAllocStringLen(s.data(), UINT(s.size()));
   return r;
+}
+
+// A memory stream holding bytes, its position at the start.
+inline IStream* StreamOf(const std::vector<uint8_t>& bytes) {
+  IStream* s = nullptr;
+  EXPECT_EQ(::CreateStreamOnHGlobal(nullptr, TRUE, &s), S_OK);
+  ULONG written = 0;
+  if (!bytes.empty()) {
+    EXPECT_EQ(s->Write(bytes.data(), ULONG(bytes.size()), &written), S_OK);
+  }
+  LARGE_INTEGER zero{};
+  s->Seek(zero, STREAM_SEEK_SET, nullptr);
+  return s;
+}
+
+// All a stream holds; its position is at the start afterwards.
+inline std::vector<uint8_t> BytesOf(IStream* s) {
+  STATSTG st{};
+  EXPECT_EQ(s->Stat(&st, STATFLAG_NONAME), S_OK);
+  std::vector<uint8_t> bytes(size_t(st.cbSize.QuadPart));
+  LARGE_INTEGER zero{};
+  s->Seek(zero, STREAM_SEEK_SET, nullptr);
+  ULONG got = 0;
+  if (!bytes.empty()) {
+    EXPECT_EQ(s->Read(bytes.data(), ULONG(bytes.size()), &got), S_OK);
+  }
+  bytes.resize(got);
+  s->Seek(zero, STREAM_SEEK_SET, nullptr);
+  return bytes;
+}
+
+inline ULONGLONG Position(IStream* s) {
+  LARGE_INTEGER zero{};
+  ULARGE_INTEGER at{};
+  s->Seek(zero, STREAM_SEEK_CUR, &at);
+  return at.QuadPart;
 }
 
 }  // namespace ocx_client

@@ -20,20 +20,6 @@ namespace ocx_client {
 // The stock properties' DISPIDs (olectl.h), and one the control does not have.
 constexpr DISPID kBackColor = -501, kFont = -512, kForeColor = -513;
 
-inline std::wstring Wide(const std::string& s) {
-  int n = ::MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
-  std::wstring w(size_t(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
-  return w;
-}
-
-inline std::string Narrow(const std::wstring& w) {
-  int n = ::WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string s(size_t(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), s.data(), n, nullptr, nullptr);
-  return s;
-}
-
 // An object handed in as VT_DISPATCH or VT_UNKNOWN: its default member answers a number (or
 // fails), and it counts its references so that the control is seen to balance them.
 class CFakeObject final : public IDispatch {

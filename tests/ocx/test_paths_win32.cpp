@@ -14,20 +14,6 @@ namespace {
 
 using namespace ocx_client;
 
-std::wstring Wide(const std::string& s) {
-  int n = ::MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
-  std::wstring w(size_t(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
-  return w;
-}
-
-std::string Utf8(const std::wstring& w) {
-  int n = ::WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string s(size_t(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), s.data(), n, nullptr, nullptr);
-  return s;
-}
-
 // (The tests' WriteFileBytes opens narrow paths in the ANSI code page, so a name outside it is
 // written through the wide call here.)
 void WriteWide(const std::wstring& path, const std::string& bytes) {
@@ -97,7 +83,7 @@ TEST_F(OcxPaths, LongAndNonLatinNamesOfRealFilesLoad) {
     const std::string path = dir_.File(name);
     WriteWide(Wide(path), trelvox::Header40() + data);
     std::wstring message;
-    EXPECT_EQ(Load(Wide(path), &message), S_OK) << name << ": " << Utf8(message);
+    EXPECT_EQ(Load(Wide(path), &message), S_OK) << name << ": " << Narrow(message);
     EXPECT_EQ(Length(), 1.0f) << name;
   }
 }
@@ -115,7 +101,7 @@ TEST_F(OcxPaths, AFileDeeperThanMaxPathLoadsByItsLongName) {
   const std::wstring file = path + L"\\deep.wav";
   WriteWide(file, trelvox::Header40() + std::string(44100 * 4, '\0'));  // 1 second
   std::wstring message;
-  EXPECT_EQ(Load(file, &message), S_OK) << Utf8(message);
+  EXPECT_EQ(Load(file, &message), S_OK) << Narrow(message);
   EXPECT_EQ(Length(), 1.0f);
   ASSERT_EQ(Load(good_), S_OK);
   const HRESULT plain = Load(file.substr(4), &message);
@@ -128,7 +114,7 @@ TEST_F(OcxPaths, AFileDeeperThanMaxPathLoadsByItsLongName) {
   }
   ASSERT_EQ(Load(good_), S_OK);
   EXPECT_EQ(Load(path + L"\\missing.wav", &message), DISP_E_EXCEPTION);
-  EXPECT_NE(message.find(L"missing.wav"), std::wstring::npos) << Utf8(message);
+  EXPECT_NE(message.find(L"missing.wav"), std::wstring::npos) << Narrow(message);
   EXPECT_EQ(Length(), 2.0f);
   // The directories go before the test's own directory is removed.
   ::DeleteFileW(file.c_str());

@@ -144,40 +144,6 @@ T* As(IUnknown* object, REFIID iid) {
   return p;
 }
 
-// A memory stream holding bytes, its position at the start.
-IStream* StreamOf(const std::vector<uint8_t>& bytes) {
-  IStream* s = nullptr;
-  EXPECT_EQ(::CreateStreamOnHGlobal(nullptr, TRUE, &s), S_OK);
-  ULONG written = 0;
-  if (!bytes.empty()) {
-    EXPECT_EQ(s->Write(bytes.data(), ULONG(bytes.size()), &written), S_OK);
-  }
-  LARGE_INTEGER zero{};
-  s->Seek(zero, STREAM_SEEK_SET, nullptr);
-  return s;
-}
-
-std::vector<uint8_t> BytesOf(IStream* s) {
-  STATSTG st{};
-  EXPECT_EQ(s->Stat(&st, STATFLAG_NONAME), S_OK);
-  std::vector<uint8_t> bytes(size_t(st.cbSize.QuadPart));
-  LARGE_INTEGER zero{};
-  s->Seek(zero, STREAM_SEEK_SET, nullptr);
-  ULONG got = 0;
-  if (!bytes.empty()) {
-    EXPECT_EQ(s->Read(bytes.data(), ULONG(bytes.size()), &got), S_OK);
-  }
-  bytes.resize(got);
-  return bytes;
-}
-
-ULONGLONG Position(IStream* s) {
-  LARGE_INTEGER zero{};
-  ULARGE_INTEGER at{};
-  s->Seek(zero, STREAM_SEEK_CUR, &at);
-  return at.QuadPart;
-}
-
 std::wstring ErrorDescription() {
   IErrorInfo* info = nullptr;
   if (::GetErrorInfo(0, &info) != S_OK || !info) return L"";

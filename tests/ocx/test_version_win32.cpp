@@ -13,8 +13,7 @@
 namespace {
 
 using ocx_client::OcxPath;
-
-std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+using ocx_client::Wide;
 
 TEST(OcxVersion, IsTheModulesVersionData) {
   const trelvox::CVersionResource& want = trelvox::VersionResource();

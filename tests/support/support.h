@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,17 @@ size_t HeapInUse();
 bool IsOwnerOnly(const std::string& path);
 
 std::string ReadFileBytes(const std::string& path);
+
+// The message of what the call throws, or "" when it throws nothing.
+template <typename F>
+std::string ErrorOf(F&& f) {
+  try {
+    f();
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+  return "";
+}
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 
 struct CRecordedEvent {
