@@ -21,7 +21,7 @@
 #include "apps/trelvox/wavegen.h"
 #include "fuzz/fuzz_support.h"
 #include "hosts/headless/host_script.h"
-#include "platform/dispatch.h"
+#include "framework/dispatch.h"
 
 using namespace trelvox;
 

@@ -9,7 +9,7 @@
 
 #include "control/trelvoxctrl.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/propexchange.h"
+#include "framework/propexchange.h"
 
 using namespace trelvox;
 

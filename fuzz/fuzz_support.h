@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dispatch.h"
+#include "framework/dispatch.h"
 
 namespace trelvox {
 

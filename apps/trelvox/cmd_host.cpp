@@ -4,7 +4,7 @@
 
 #include "apps/trelvox/commands.h"
 #include "hosts/headless/host_script.h"
-#include "platform/loader.h"
+#include "framework/loader.h"
 #include "platform/registry.h"
 
 namespace trelvox {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "apps/trelvox/commands.h"
-#include "platform/loader.h"
+#include "framework/loader.h"
 #include "platform/registry.h"
 #include "platform/system.h"
 

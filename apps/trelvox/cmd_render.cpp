@@ -19,7 +19,7 @@
 #include "module/module.h"
 #include "hosts/headless/png.h"
 #include "platform/parse.h"
-#include "platform/propexchange.h"
+#include "framework/propexchange.h"
 
 namespace trelvox {
 

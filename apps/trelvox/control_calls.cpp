@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "apps/trelvox/audio_input.h"
-#include "platform/loader.h"
+#include "framework/loader.h"
 #include "platform/system.h"
 
 namespace trelvox {

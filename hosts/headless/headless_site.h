@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/gdi.h"
-#include "platform/olecontrol.h"
+#include "framework/olecontrol.h"
 
 namespace trelvox {
 

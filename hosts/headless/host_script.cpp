@@ -15,7 +15,7 @@
 #include "hosts/headless/headless_site.h"
 #include "module/module.h"
 #include "hosts/headless/png.h"
-#include "platform/com.h"
+#include "framework/com.h"
 #include "platform/parse.h"
 #include "platform/system.h"
 

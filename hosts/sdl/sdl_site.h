@@ -9,7 +9,7 @@
 #include <set>
 
 #include "platform/gdi.h"
-#include "platform/olecontrol.h"
+#include "framework/olecontrol.h"
 
 namespace trelvox {
 

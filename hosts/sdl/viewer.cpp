@@ -15,7 +15,7 @@
 #include "hosts/sdl/sdl_site.h"
 #include "hosts/sdl/viewer_layout.h"
 #include "module/module.h"
-#include "platform/com.h"
+#include "framework/com.h"
 #include "platform/gdi.h"
 #include "platform/system.h"
 #include "hosts/headless/png.h"

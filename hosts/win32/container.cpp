@@ -1,6 +1,6 @@
 // The test container: a frame window, ATL's control host window in it, and the screen's pixels.
 #include "hosts/win32/container.h"
-#include "platform/win32/control_window.h"
+#include "framework/win32/control_window.h"
 
 #include <windows.h>
 #include <ole2.h>

@@ -6,7 +6,7 @@
 
 #include "document/viewowner.h"
 #include "document/waveview.h"
-#include "platform/olecontrol.h"
+#include "framework/olecontrol.h"
 
 namespace trelvox {
 

@@ -9,7 +9,7 @@
 #include "document/peakwriter.h"
 #include "document/wavefile.h"
 #include "document/waveview.h"
-#include "platform/dispatch.h"
+#include "framework/dispatch.h"
 #include "platform/file.h"
 #include "platform/system.h"
 

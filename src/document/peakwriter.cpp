@@ -11,7 +11,7 @@
 #include <cpuid.h>
 #endif
 
-#include "platform/dispatch.h"
+#include "framework/dispatch.h"
 #include "platform/system.h"
 
 namespace trelvox {

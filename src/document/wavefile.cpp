@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/dispatch.h"
+#include "framework/dispatch.h"
 #include "platform/file.h"
 
 namespace trelvox {

@@ -4,8 +4,9 @@
 #include "control/trelvoxctrl.h"
 #include "module/module.h"
 #include "module/proppage.h"
-#include "module/registration.h"
+#include "framework/registration.h"
 #include "module/resources.h"
+#include "module/typelib.h"
 
 namespace trelvox {
 
@@ -56,6 +57,8 @@ struct CModuleStartup {
 } theStartup;
 
 }  // namespace
+
+const CTypeLib* CTrelvoxApp::GetTypeLib() const { return &TrelvoxTypeLib(); }
 
 COleObjectFactory& TrelvoxCtrlFactory() { return theCtrlFactory; }
 COleObjectFactory& TrelvoxPropPageFactory() { return thePropPageFactory; }

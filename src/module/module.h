@@ -3,22 +3,32 @@
 //
 // The exports take no arguments, so they find the registry file through the environment:
 // $TRELVOX_REGISTRY when set, else the per-user default (see RegistryPath in
-// module/registry.h). They register the module file they are loaded from; in code linked into a
+// platform/registry.h). They register the module file they are loaded from; in code linked into a
 // program rather than loaded as libtrelvox.so, DllRegisterServer and DllUnregisterServer fail
 // with SELFREG_E_TYPELIB. No exception leaves an export.
 #pragma once
 
-#include "platform/objfactory.h"
-#include "platform/com.h"
+#include "framework/objfactory.h"
+#include "framework/registration.h"
+#include "framework/com.h"
 #include "platform/system.h"
 
 namespace trelvox {
 
 class CTrelvoxCtrl;
 
+// The control's status bits: 0x20191.
+constexpr DWORD kTrelvoxMiscStatus = OLEMISC_ACTIVATEWHENVISIBLE | OLEMISC_SETCLIENTSITEFIRST |
+                                     OLEMISC_INSIDEOUT | OLEMISC_CANTLINKINSIDE |
+                                     OLEMISC_RECOMPOSEONRESIZE;
+
+constexpr const char* kTrelvoxCtrlProgId = "TRELVOX.TrelvoxCtrl.1";
+constexpr const char* kTrelvoxPropPageProgId = "TRELVOX.TrelvoxPropPage.1";
+
 class CTrelvoxApp : public COleControlModule {
  public:
   CTrelvoxApp() : COleControlModule("Trelvox") {}
+  const CTypeLib* GetTypeLib() const override;
 };
 
 // The module's class objects.

@@ -1,89 +1,12 @@
-// The type library: a description of the control's interfaces and class, built from the
-// control's member table, and its ODL text.
+// The module's type library, built from the control's member table.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <vector>
-
-#include "platform/dispatch.h"
-#include "platform/system.h"
+#include "framework/typelib.h"
 
 namespace trelvox {
-
-using LCID = uint32_t;
-constexpr LCID LOCALE_NEUTRAL = 0;
-constexpr LCID LCID_US_ENGLISH = 1033;  // 0x409
-
-// One property or method of a dispatch interface.
-struct CFuncDesc {
-  enum Kind { Property, Method } kind;
-  DISPID id;
-  std::string name;
-  VarKind type;  // a property's type, a method's result
-  std::vector<DispParam> params;
-  std::string help;
-  bool bindable = false;
-  bool requestEdit = false;
-};
-
-struct CTypeDesc {
-  enum Kind { DispInterface, CoClass } kind = DispInterface;
-  GUID guid;
-  std::string name;
-  std::string help;
-  bool hidden = false;   // a dispinterface a host reaches through the class, not by name
-  bool control = false;  // a coclass that is a control
-  std::vector<CFuncDesc> properties;  // DispInterface
-  std::vector<CFuncDesc> methods;     // DispInterface
-  struct Impl {
-    std::string name;  // a dispinterface of the same library
-    bool isDefault;
-    bool isSource;
-  };
-  std::vector<Impl> impls;  // CoClass
-};
-
-struct CTypeLib {
-  GUID libid;
-  std::string name;
-  std::string help;
-  std::string helpFile;
-  uint16_t major = 1;
-  uint16_t minor = 0;
-  LCID lcid = LCID_US_ENGLISH;
-  bool control = true;
-  std::vector<CTypeDesc> types;
-
-  const CTypeDesc* Find(const std::string& name) const;
-  const CTypeDesc* Find(const GUID& guid) const;
-};
-
-// The names and identifiers a library of one control needs.
-struct CControlTypeNames {
-  GUID libid;
-  std::string libName, libHelp, helpFile;
-  GUID dispIid;
-  std::string dispName, dispHelp;
-  GUID eventIid;
-  std::string eventName, eventHelp;
-  GUID clsid;
-  std::string className, classHelp;
-};
-
-// A library with the control's dispatch interface (the table's properties and methods, in
-// table order), its event interface (the table's events) and the creatable class.
-CTypeLib BuildControlTypeLib(const CControlTypeNames& names, const CDispatchTable& table);
 
 // The module's type library (resource IDR_TYPELIB): QORTRELVOXLib 1.0, locale 1033, help file
 // Trelvox.hlp, with _DTrelvox, _DTrelvoxEvents and QORTrelvox from CTrelvoxCtrl's table.
 const CTypeLib& TrelvoxTypeLib();
-
-// The library as ODL source a developer can read (and the interface compiler accept). The widl
-// form is what the Windows build compiles into the module's TYPELIB resource: it imports
-// ocidl.idl, writes DISPIDs as numbers and gives bindable or requestedit properties as propget
-// and propput methods; src/module/trelvox.idl is that text, checked against the table by a test.
-enum class OdlDialect { Midl, Widl };
-std::string PrintOdl(const CTypeLib& lib, OdlDialect dialect = OdlDialect::Midl);
 
 }  // namespace trelvox

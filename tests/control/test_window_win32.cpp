@@ -7,7 +7,7 @@
 #include "apps/trelvox/wavegen.h"
 #include "control/trelvoxctrl.h"
 #include "module/module.h"
-#include "platform/win32/control_window.h"
+#include "framework/win32/control_window.h"
 #include "support/support.h"
 #include "support/wave_files.h"
 

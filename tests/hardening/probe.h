@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "hosts/headless/headless_site.h"
-#include "platform/dispatch.h"
+#include "framework/dispatch.h"
 #include "support/support.h"
 
 namespace trelvox {

@@ -11,11 +11,11 @@
 
 #include "control/ids.h"
 #include "hosts/headless/host_script.h"
-#include "platform/loader.h"
+#include "framework/loader.h"
 #include "module/proppage.h"
-#include "module/registration.h"
+#include "framework/registration.h"
 #include "platform/registry.h"
-#include "platform/olecontrol.h"
+#include "framework/olecontrol.h"
 #include "support/scoped_env.h"
 #include "support/support.h"
 

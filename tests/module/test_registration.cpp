@@ -11,7 +11,7 @@
 
 #include "control/ids.h"
 #include "module/module.h"
-#include "module/registration.h"
+#include "framework/registration.h"
 #include "module/typelib.h"
 #include "support/support.h"
 

@@ -5,7 +5,7 @@
 
 #include "platform/file.h"
 #include "platform/parse.h"
-#include "platform/propexchange.h"
+#include "framework/propexchange.h"
 #include "platform/system.h"
 #include "support/support.h"
 

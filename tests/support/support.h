@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dispatch.h"
-#include "platform/olecontrol.h"
+#include "framework/dispatch.h"
+#include "framework/olecontrol.h"
 
 namespace trelvox {
 

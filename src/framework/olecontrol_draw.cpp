@@ -1,0 +1,36 @@
+// The drawing side of the control base.
+#include "platform/color.h"
+#include "platform/gdi.h"
+#include "framework/olecontrol.h"
+#include "platform/system.h"
+
+#include <stdexcept>
+
+namespace trelvox {
+
+COLORREF COleControl::TranslateColor(OLE_COLOR color) const { return trelvox::TranslateColor(color); }
+
+CFont* COleControl::SelectStockFont(CDC* dc) {
+  if (!m_pStockFont) {
+    m_pStockFont = std::make_unique<CFont>();
+    m_pStockFont->CreateFontIndirect(m_font);
+  }
+  return dc->SelectObject(m_pStockFont.get());
+}
+
+void COleControl::PaintWindow() {
+  CClientDC dc(this);
+  CRect rc;
+  GetClientRect(&rc);
+  // A paint that fails leaves the window as it was; nothing crosses the message loop, and the
+  // reason goes to the debugger channel.
+  try {
+    OnDraw(&dc, rc, rc);
+  } catch (const std::exception& e) {
+    OutputDebugString(std::string("PaintWindow: exception: ") + e.what() + "\n");
+  } catch (...) {
+    OutputDebugString("PaintWindow: exception of an unknown type\n");
+  }
+}
+
+}  // namespace trelvox
