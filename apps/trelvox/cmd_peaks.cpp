@@ -159,12 +159,8 @@ int CmdPeaks(const Args& args) {
       out = args[++i];
     } else if (args[i] == "--force") {
       force = true;
-    } else if (!args[i].empty() && args[i][0] == '-') {
-      throw CUsageError("unknown option " + args[i]);
-    } else if (!wave.empty()) {
-      throw CUsageError("one audio file only");
     } else {
-      wave = args[i];
+      TakeAudioFile(args[i], &wave);
     }
   }
   if (wave.empty()) throw CUsageError("no audio file given");

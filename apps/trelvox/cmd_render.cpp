@@ -96,12 +96,8 @@ CRenderOptions ParseOptions(const Args& args) {
       o.sets.emplace_back(s.substr(0, eq), s.substr(eq + 1));
     } else if (a == "--props") {
       o.props = value(i);
-    } else if (!a.empty() && a[0] == '-') {
-      throw CUsageError("unknown option " + a);
-    } else if (o.wave.empty()) {
-      o.wave = a;
     } else {
-      throw CUsageError("one audio file only");
+      TakeAudioFile(a, &o.wave);
     }
   }
   if (o.wave.empty()) throw CUsageError("no audio file given");
