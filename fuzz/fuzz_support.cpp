@@ -9,6 +9,7 @@
 
 #include "apps/trelvox/wavegen.h"
 #include "control/trelvoxctrl.h"
+#include "hosts/common/member_call.h"
 #include "hosts/headless/headless_site.h"
 #include "module/module.h"
 #include "platform/system.h"
@@ -112,21 +113,18 @@ CFuzzControl::CFuzzControl(int width, int height) : m_site(new CHeadlessSite(wid
 CFuzzControl::~CFuzzControl() { delete m_site; }
 
 HRESULT CFuzzControl::Call(const char* name, std::vector<CVariant> args, CVariant* result) {
-  std::vector<DISPID> ids;
-  if (FAILED(m_ctrl->GetIDsOfNames({name}, &ids)) || ids.empty()) Fail(std::string("no member ") + name);
-  CVariant ignored;
   EXCEPINFO ex;
-  UINT argErr = 0;
-  return m_ctrl->Invoke(ids[0], DISPATCH_METHOD, args, result ? result : &ignored, &ex, &argErr);
+  const HRESULT hr = CallByName(*m_ctrl, name, args, result, &ex);
+  if (hr == DISP_E_UNKNOWNNAME) Fail(std::string("no member ") + name);
+  return hr;
 }
 
 HRESULT CFuzzControl::Put(const char* name, const CVariant& value) {
-  std::vector<DISPID> ids;
-  if (FAILED(m_ctrl->GetIDsOfNames({name}, &ids)) || ids.empty()) Fail(std::string("no member ") + name);
+  const DISPID id = MemberId(*m_ctrl, name);
+  if (id == DISPID_UNKNOWN) Fail(std::string("no member ") + name);
   std::vector<CVariant> args{value};
   EXCEPINFO ex;
-  UINT argErr = 0;
-  return m_ctrl->Invoke(ids[0], DISPATCH_PROPERTYPUT, args, nullptr, &ex, &argErr);
+  return InvokeMember(*m_ctrl, id, DISPATCH_PROPERTYPUT, args, nullptr, &ex);
 }
 
 }  // namespace trelvox::fuzz

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+#include "apps/trelvox/progress_bar.h"
+#include "apps/trelvox/wavegen.h"
 #include "document/wavefile.h"
 #include "platform/system.h"
 
@@ -145,40 +147,14 @@ bool ControlReadsAsItIs(const std::string& path) {
 // The most sample data the control takes: a signed 32-bit length, whole frames.
 constexpr int64_t kMaxDataBytes = 2147483644;
 
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  Put16(p, v);
-  Put16(p + 2, v >> 16);
-}
-
-// The canonical 44-byte header of a 16-bit stereo 44,100 Hz wave file with dataBytes of data.
-void WaveHeader(uint8_t h[44], uint32_t dataBytes) {
-  std::memcpy(h, "RIFF", 4);
-  Put32(h + 4, 36 + dataBytes);
-  std::memcpy(h + 8, "WAVEfmt ", 8);
-  Put32(h + 16, 16);
-  Put16(h + 20, 1);  // PCM
-  Put16(h + 22, 2);
-  Put32(h + 24, kControlRate);
-  Put32(h + 28, kControlRate * 4);
-  Put16(h + 32, 4);
-  Put16(h + 34, 16);
-  std::memcpy(h + 36, "data", 4);
-  Put32(h + 40, dataBytes);
-}
-
 // Buffered writes of little-endian frames to a descriptor, counting the data bytes.
 class CWaveWriter {
  public:
   CWaveWriter(int fd, const std::string& name, const std::string& source)
       : m_fd(fd), m_name(name), m_source(source) {
     m_buf.reserve(1 << 20);
-    uint8_t h[44];
-    WaveHeader(h, 0);
-    m_buf.insert(m_buf.end(), h, h + 44);
+    const std::vector<uint8_t> h = WaveHeader(0, 2, 16, kControlRate);
+    m_buf.insert(m_buf.end(), h.begin(), h.end());
   }
 
   void Frames(const int16_t* lr, size_t frames) {
@@ -198,9 +174,8 @@ class CWaveWriter {
 
   void Finish() {
     Flush();
-    uint8_t h[44];
-    WaveHeader(h, uint32_t(m_data));
-    if (::pwrite(m_fd, h, sizeof h, 0) != ssize_t(sizeof h)) Fail();
+    const std::vector<uint8_t> h = WaveHeader(uint32_t(m_data), 2, 16, kControlRate);
+    if (::pwrite(m_fd, h.data(), h.size(), 0) != ssize_t(h.size())) Fail();
   }
 
  private:
@@ -454,10 +429,7 @@ ConvertProgress TerminalConvertProgress(const std::string& path) {
       std::fputc('\n', stderr);
       return;
     }
-    const int filled = percent * 40 / 100;
-    std::fprintf(stderr, "\rconverting %s [%s%s] %3d%%", name.c_str(), std::string(size_t(filled), '#').c_str(),
-                 std::string(size_t(40 - filled), '.').c_str(), percent);
-    std::fflush(stderr);
+    DrawProgressBar("converting " + name + " ", percent);
   };
 }
 

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -16,6 +15,7 @@
 #include "apps/trelvox/audio_input.h"
 #include "apps/trelvox/commands.h"
 #include "apps/trelvox/control_calls.h"
+#include "apps/trelvox/progress_bar.h"
 #include "control/trelvoxctrl.h"
 #include "hosts/headless/headless_site.h"
 #include "hosts/headless/host_script.h"
@@ -55,9 +55,7 @@ class CProgressSink : public IEventSink {
     } else if (!m_bBar || a.lVal != m_nLast) {
       m_bBar = true;
       m_nLast = a.lVal;
-      int filled = std::max(0, std::min(40, int(a.lVal) * 40 / 100));
-      std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(size_t(filled), '#').c_str(),
-                   std::string(size_t(40 - filled), '.').c_str(), int(a.lVal));
+      DrawProgressBar("", int(a.lVal));
     }
   }
 
@@ -161,12 +159,8 @@ int CmdPeaks(const Args& args) {
       out = args[++i];
     } else if (args[i] == "--force") {
       force = true;
-    } else if (!args[i].empty() && args[i][0] == '-') {
-      throw CUsageError("unknown option " + args[i]);
-    } else if (!wave.empty()) {
-      throw CUsageError("one audio file only");
     } else {
-      wave = args[i];
+      TakeAudioFile(args[i], &wave);
     }
   }
   if (wave.empty()) throw CUsageError("no audio file given");

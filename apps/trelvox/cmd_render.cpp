@@ -15,6 +15,7 @@
 #include "apps/trelvox/commands.h"
 #include "apps/trelvox/control_calls.h"
 #include "control/trelvoxctrl.h"
+#include "hosts/common/member_call.h"
 #include "hosts/headless/headless_site.h"
 #include "module/module.h"
 #include "hosts/headless/png.h"
@@ -95,12 +96,8 @@ CRenderOptions ParseOptions(const Args& args) {
       o.sets.emplace_back(s.substr(0, eq), s.substr(eq + 1));
     } else if (a == "--props") {
       o.props = value(i);
-    } else if (!a.empty() && a[0] == '-') {
-      throw CUsageError("unknown option " + a);
-    } else if (o.wave.empty()) {
-      o.wave = a;
     } else {
-      throw CUsageError("one audio file only");
+      TakeAudioFile(a, &o.wave);
     }
   }
   if (o.wave.empty()) throw CUsageError("no audio file given");
@@ -138,7 +135,7 @@ void PutProperty(COleControl& c, const std::string& name, const std::string& val
   }
   std::vector<CVariant> args{v};
   EXCEPINFO ex;
-  Check(c.Invoke(m->id, DISPATCH_PROPERTYPUT, args, nullptr, &ex, nullptr), ex, "setting " + name);
+  Check(InvokeMember(c, m->id, DISPATCH_PROPERTYPUT, args, nullptr, &ex), ex, "setting " + name);
 }
 
 // The zoom that fits all F frames into W columns: max(1, ceil(F / W)). F is counted as

@@ -46,12 +46,8 @@ CViewArgs ParseViewArgs(const Args& args) {
       o.screenshot = value();
     } else if (a == "--screenshot-at-exit") {
       o.exitScreenshot = value();
-    } else if (!a.empty() && a[0] == '-') {
-      throw CUsageError("unknown option " + a);
-    } else if (o.wave.empty()) {
-      o.wave = a;
     } else {
-      throw CUsageError("one audio file only");
+      TakeAudioFile(a, &o.wave);
     }
   }
   return o;

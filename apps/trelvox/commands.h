@@ -17,6 +17,14 @@ struct CUsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A word that is no option the command knows: the one audio file the command takes. Throws
+// CUsageError for a word that looks like an option, and for a second file.
+inline void TakeAudioFile(const std::string& word, std::string* wave) {
+  if (!word.empty() && word[0] == '-') throw CUsageError("unknown option " + word);
+  if (!wave->empty()) throw CUsageError("one audio file only");
+  *wave = word;
+}
+
 int CmdHost(const Args& args);
 int CmdGen(const Args& args);
 int CmdInfo(const Args& args);

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "apps/trelvox/audio_input.h"
+#include "hosts/common/member_call.h"
 #include "framework/loader.h"
 #include "platform/system.h"
 
@@ -20,11 +21,9 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 }  // namespace
 
 void CallMethod(COleControl& control, const char* name, std::vector<CVariant> args, CVariant* result) {
-  std::vector<DISPID> ids;
-  if (FAILED(control.GetIDsOfNames({name}, &ids))) throw std::runtime_error(std::string("the control has no method ") + name);
   EXCEPINFO ex;
-  UINT argErr = 0;
-  const HRESULT hr = control.Invoke(ids[0], DISPATCH_METHOD, args, result, &ex, &argErr);
+  const HRESULT hr = CallByName(control, name, args, result, &ex);
+  if (hr == DISP_E_UNKNOWNNAME) throw std::runtime_error(std::string("the control has no method ") + name);
   if (hr == DISP_E_EXCEPTION) throw std::runtime_error(ex.description);
   if (FAILED(hr)) throw std::runtime_error(std::string(name) + " failed: " + DescribeResult(hr));
 }

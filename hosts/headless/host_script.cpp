@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "control/trelvoxctrl.h"
+#include "hosts/common/member_call.h"
 #include "hosts/headless/headless_site.h"
 #include "module/module.h"
 #include "hosts/headless/png.h"
@@ -190,7 +191,7 @@ void CScriptHost::Get(const std::string& name) {
   std::vector<CVariant> args;
   CVariant result;
   EXCEPINFO ex;
-  Check(c.Invoke(m->id, DISPATCH_PROPERTYGET, args, &result, &ex, nullptr), ex);
+  Check(InvokeMember(c, m->id, DISPATCH_PROPERTYGET, args, &result, &ex), ex);
   m_out << m->name << "=" << FormatValue(result, m->type) << "\n";
 }
 
@@ -212,16 +213,15 @@ void CScriptHost::Put(const std::string& name, const std::string& value) {
   }
   std::vector<CVariant> args{v};
   EXCEPINFO ex;
-  Check(c.Invoke(m->id, DISPATCH_PROPERTYPUT, args, nullptr, &ex, nullptr), ex);
+  Check(InvokeMember(c, m->id, DISPATCH_PROPERTYPUT, args, nullptr, &ex), ex);
 }
 
 void CScriptHost::Call(const std::vector<std::string>& w) {
   COleControl& c = Control();
   if (w.size() < 2) throw CommandError("usage: call METHOD [ARG ...]");
-  std::vector<DISPID> ids;
-  HRESULT hr = c.GetIDsOfNames({w[1]}, &ids);
-  if (FAILED(hr)) throw CommandError("no method " + w[1]);
-  const DispMember* m = c.GetDispatchTable().Find(ids[0]);
+  const DISPID id = MemberId(c, w[1]);
+  if (id == DISPID_UNKNOWN) throw CommandError("no method " + w[1]);
+  const DispMember* m = c.GetDispatchTable().Find(id);
   if (!m || m->kind != DispMember::Method) throw CommandError("no method " + w[1]);
   std::vector<CVariant> args;
   std::vector<int32_t> refs(m->params.size(), 0);
@@ -249,8 +249,7 @@ void CScriptHost::Call(const std::vector<std::string>& w) {
     throw CommandError(HresultText(DISP_E_BADPARAMCOUNT));
   CVariant result;
   EXCEPINFO ex;
-  UINT argErr = 0;
-  Check(c.Invoke(m->id, DISPATCH_METHOD, args, &result, &ex, &argErr), ex);
+  Check(InvokeMember(c, m->id, DISPATCH_METHOD, args, &result, &ex), ex);
   if (m->type != VarKind::Void) m_out << m->name << "=" << FormatValue(result, m->type) << "\n";
   for (size_t p = 0; p < m->params.size(); ++p)
     if (m->params[p].type == VarKind::LongRef) m_out << m->params[p].name << "=" << refs[p] << "\n";

@@ -20,40 +20,10 @@ CSdlSite::~CSdlSite() {
   if (m_pSizeWE) SDL_FreeCursor(m_pSizeWE);
 }
 
-void CSdlSite::Attach(COleControl* control) {
-  Detach();
-  m_pControl = control;
-  if (control) control->SetClientSite(this);
-  m_bInvalid = true;
-}
-
-void CSdlSite::Detach() {
-  if (!m_pControl) return;
-  COleControl* c = m_pControl;
-  m_pControl = nullptr;
-  c->SetClientSite(nullptr);
-  c->Release();
-  KillAllTimers();
-  ReleaseCapture();
-}
-
 void CSdlSite::SetClientSize(int width, int height) {
   if (width == m_pixels.Width() && height == m_pixels.Height()) return;
   m_pixels.Resize(width < 0 ? 0 : width, height < 0 ? 0 : height);
   m_bInvalid = true;
-}
-
-void CSdlSite::Paint() {
-  m_bInvalid = false;
-  if (m_pControl) m_pControl->PaintWindow();
-}
-
-void CSdlSite::Pump() {
-  if (m_bInvalid) Paint();
-}
-
-void CSdlSite::Mouse(UINT message, UINT keys, int x, int y) {
-  if (m_pControl) m_pControl->DeliverMouseMessage(message, keys, x, y);
 }
 
 // ---- timers ----
@@ -125,10 +95,10 @@ void CSdlSite::QueueTimerEvent(const SDL_UserEvent& event) {
 
 void CSdlSite::DeliverTimers() {
   // A handler may start or kill timers: take one due id at a time.
-  while (!m_dueTimers.empty() && m_pControl) {
+  while (!m_dueTimers.empty() && Control()) {
     UINT id = *m_dueTimers.begin();
     m_dueTimers.erase(m_dueTimers.begin());
-    m_pControl->WindowProc(WM_TIMER, id, 0);
+    Control()->WindowProc(WM_TIMER, id, 0);
   }
 }
 
@@ -146,7 +116,7 @@ void CSdlSite::ReleaseCapture() {
 }
 
 void CSdlSite::SetCursor(Cursor cursor) {
-  m_cursor = cursor;
+  CPixelSite::SetCursor(cursor);
   SDL_Cursor* c = cursor == Cursor::SizeWE ? m_pSizeWE : m_pArrow;
   if (c) SDL_SetCursor(c);
 }

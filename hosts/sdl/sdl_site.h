@@ -8,35 +8,18 @@
 #include <map>
 #include <set>
 
-#include "platform/gdi.h"
-#include "framework/olecontrol.h"
+#include "hosts/common/pixel_site.h"
 
 namespace trelvox {
 
-class CSdlSite : public IHostSite {
+class CSdlSite : public CPixelSite {
  public:
   // Needs SDL's video and timer subsystems initialised.
   CSdlSite();
   ~CSdlSite() override;
-  CSdlSite(const CSdlSite&) = delete;
-  CSdlSite& operator=(const CSdlSite&) = delete;
-
-  // The control placed on this site (one reference held); null until Attach.
-  void Attach(COleControl* control);
-  void Detach();  // stops the timers and releases the control
-  COleControl* Control() const { return m_pControl; }
 
   // The control's client area; its pixels keep what the two sizes share.
   void SetClientSize(int width, int height);
-  // The platform's paint: runs the control's paint pass over the whole client area.
-  void Paint();
-  // Paints only when the window was invalidated since the last paint.
-  void Pump();
-
-  // Delivers a mouse message at client coordinates as a window does: WM_SETCURSOR first while
-  // the control has not captured the mouse and the point lies in the client area. keys are
-  // the MK_ flags of the buttons held.
-  void Mouse(UINT message, UINT keys, int x, int y);
 
   // The SDL event type that timer events arrive with.
   static uint32_t TimerEventType();
@@ -48,20 +31,11 @@ class CSdlSite : public IHostSite {
   void DeliverTimers();
 
   // IHostSite
-  CRect GetClientRect() override { return CRect(0, 0, m_pixels.Width(), m_pixels.Height()); }
-  CBitmap* GetWindowPixels() override { return &m_pixels; }
-  void Invalidate(bool /*erase*/) override { m_bInvalid = true; }
-  void UpdateWindow() override { Pump(); }
   UINT SetTimer(UINT id, UINT elapseMs) override;
   BOOL KillTimer(UINT id) override;
   void SetCapture() override;
   void ReleaseCapture() override;
-  bool HasCapture() override { return m_bCapture; }
   void SetCursor(Cursor cursor) override;
-
-  CBitmap& Pixels() { return m_pixels; }
-  bool Invalid() const { return m_bInvalid; }
-  Cursor CurrentCursor() const { return m_cursor; }
 
  private:
   struct Timer {
@@ -69,16 +43,14 @@ class CSdlSite : public IHostSite {
     uint32_t generation = 0;
   };
   static Uint32 TimerCallback(Uint32 interval, void* param);
+  // A control placed on the site is painted at the next pump; one let go stops the timers.
+  void OnAttach() override { m_bInvalid = true; }
+  void OnDetach() override { KillAllTimers(); }
   void KillAllTimers();
 
-  CBitmap m_pixels;
-  COleControl* m_pControl = nullptr;
   std::map<UINT, Timer> m_timers;
   std::set<UINT> m_dueTimers;
   uint32_t m_nGeneration = 0;
-  bool m_bCapture = false;
-  bool m_bInvalid = true;
-  Cursor m_cursor = Cursor::Arrow;
   SDL_Cursor* m_pArrow = nullptr;
   SDL_Cursor* m_pSizeWE = nullptr;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "control/trelvoxctrl.h"
+#include "hosts/common/member_call.h"
 #include "hosts/sdl/playback.h"
 #include "hosts/sdl/sdl_site.h"
 #include "hosts/sdl/viewer_layout.h"
@@ -197,16 +198,15 @@ CViewer::~CViewer() {
 bool CViewer::Call(const char* name, std::vector<CVariant>& args, CVariant* result, bool quiet) {
   auto it = m_ids.find(name);
   if (it == m_ids.end()) {
-    std::vector<DISPID> ids;
-    if (FAILED(m_ctrl->GetIDsOfNames({name}, &ids)) || ids.empty()) {
+    const DISPID id = MemberId(*m_ctrl, name);
+    if (id == DISPID_UNKNOWN) {
       if (!quiet) m_error = std::string("the control has no method ") + name;
       return false;
     }
-    it = m_ids.emplace(name, ids[0]).first;
+    it = m_ids.emplace(name, id).first;
   }
   EXCEPINFO ex;
-  CVariant r;
-  HRESULT hr = m_ctrl->Invoke(it->second, DISPATCH_METHOD, args, result ? result : &r, &ex, nullptr);
+  HRESULT hr = InvokeMember(*m_ctrl, it->second, DISPATCH_METHOD, args, result, &ex);
   if (SUCCEEDED(hr)) return true;
   if (!quiet) {
     if (hr == DISP_E_EXCEPTION && !ex.description.empty())
