@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "apps/trelvox/wavegen.h"
+#include "document/peak_file.h"
 #include "document/peakwriter.h"
 #include "document/waveview.h"
 #include "platform/file.h"

@@ -6,9 +6,11 @@
 #include <memory>
 #include <new>
 
+#include "document/peak_file.h"
 #include "document/peakwriter.h"
 #include "document/wavefile.h"
 #include "document/waveview.h"
+#include "document/zoom_ceiling.h"
 #include "platform/dispatch.h"
 #include "platform/file.h"
 #include "platform/system.h"

@@ -17,7 +17,7 @@
 #include <limits>
 #include <vector>
 
-#include "document/peakwriter.h"
+#include "document/peak_format.h"
 #include "document/waveview.h"
 #include "platform/color.h"
 #include "platform/file.h"

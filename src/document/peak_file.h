@@ -1,0 +1,12 @@
+// Which peak file a view record draws from: a new one's name.
+#pragma once
+
+#include <string>
+
+namespace trelvox {
+
+// A new peak file name: the temporary directory, one "/", 32 upper-case hexadecimal digits made
+// from a fresh GUID, ".wpk".
+std::string NewPeakFilePath();
+
+}  // namespace trelvox
