@@ -1,6 +1,7 @@
 #include "control/trelvoxctrl.h"
 
 #include "control/ids.h"
+#include "document/document_error.h"
 #include "document/wavefile.h"
 #include "platform/system.h"
 
@@ -66,7 +67,14 @@ void CTrelvoxCtrl::FireProgressIndicator(int32_t percent) {
   FireEvent(eventidProgressIndicator, {CVariant::Long(percent)});
 }
 
-void CTrelvoxCtrl::LoadWaveFile(const std::string& sWave) { m_view.Load(sWave); }
+void CTrelvoxCtrl::LoadWaveFile(const std::string& sWave) {
+  try {
+    m_view.Load(sWave);
+  } catch (const CDocumentError& e) {
+    // A file the document refuses is the method's automation error.
+    throw COleDispatchException(E_FAIL, e.what());
+  }
+}
 
 long CTrelvoxCtrl::GetCurrentZoomScale() { return m_view.m_nZoom; }
 

@@ -11,7 +11,6 @@
 #include "document/wavefile.h"
 #include "document/waveview.h"
 #include "document/zoom_ceiling.h"
-#include "platform/dispatch.h"
 #include "platform/file.h"
 #include "platform/system.h"
 

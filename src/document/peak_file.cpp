@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/dispatch.h"
+#include "document/document_error.h"
 #include "platform/system.h"
 
 namespace trelvox {
@@ -10,7 +10,7 @@ namespace trelvox {
 std::string NewPeakFilePath() {
   GUID g;
   if (FAILED(CoCreateGuid(&g)))
-    throw COleDispatchException(E_FAIL, "cannot name a peak file: the system gives no random GUID");
+    throw CDocumentError("cannot name a peak file: the system gives no random GUID");
   char name[48];
   std::snprintf(name, sizeof name, "%08X%04X%04X%02X%02X%02X%02X%02X%02X%02X%02X.wpk", g.Data1,
                 g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
