@@ -76,9 +76,8 @@ void CWaveView::BuildPeaks() {
   int32_t ceiling = 0;
   try {
     writer.Create(kPeakGroupFrames, peakPath);
-    // A file of more than one buffer gets its whole length at once: grown write by write, a
-    // 60-minute file's 9.9 MB of records took about 2.0 ms to write and remove on ext4, reserved
-    // about 1.5 ms.
+    // A file of more than one buffer gets its whole length set aside before the first write,
+    // rather than growing write by write (quicker to write and to remove).
     if (PeakFileLength(m_nDataBytes) > kPeakBufferBytes) writer.File().Reserve(PeakFileLength(m_nDataBytes));
     wave.Seek(m_nDataOffset, CFile::begin);
     // Starting at a page's start, so that the system's copy into it and the vector loads from
