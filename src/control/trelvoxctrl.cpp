@@ -18,7 +18,7 @@ CTrelvoxCtrl::~CTrelvoxCtrl() {
   if (m_nTimerId != -1) KillTimer(UINT(m_nTimerId));
   m_nTimerId = -1;
   // The peak file this control built last is of no use to anyone once it is gone.
-  if (m_view.m_bOwnsPeakFile && !m_view.m_strPeakPath.empty()) DeleteFile(m_view.m_strPeakPath);
+  m_view.m_peakFile.Remove();
 }
 
 CLSID CTrelvoxCtrl::GetClassID() const { return CLSID_TrelvoxCtrl; }
