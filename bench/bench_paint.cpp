@@ -124,7 +124,7 @@ class CBenchControl {
     m_ctrl->InitNew();
     CWaveView& v = m_ctrl->View();
     v.m_strWavePath = file.wave;
-    v.m_strPeakPath = file.peaks;
+    v.m_peakFile.Use(file.peaks);
     v.m_nDataBytes = int32_t(4 * file.frames);
     v.m_nChannels = 2;
     v.m_nBitsPerSample = 16;

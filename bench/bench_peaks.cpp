@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "apps/trelvox/wavegen.h"
+#include "document/peak_file.h"
 #include "document/peakwriter.h"
 #include "document/waveview.h"
 #include "platform/file.h"
@@ -66,7 +67,7 @@ void BM_Load(benchmark::State& state) {
   for (auto _ : state) {
     CWaveView view;
     view.Load(wave);
-    DeleteFile(view.m_strPeakPath);
+    DeleteFile(view.PeakPath());
   }
   state.SetBytesProcessed(int64_t(state.iterations() * bytes));
   state.counters["max_rss_kb"] = double(MaxRssKb());

@@ -3,7 +3,7 @@
 
 #include "apps/trelvox/audio_input.h"
 #include "apps/trelvox/commands.h"
-#include "document/peakwriter.h"
+#include "document/zoom_ceiling.h"
 #include "document/wavefile.h"
 
 namespace trelvox {

@@ -187,7 +187,7 @@ int CmdPeaks(const Args& args) {
   }
   sink.EndBar();
   ctrl->Unadvise(cookie);
-  CopyPeakFile(ctrl->View().m_strPeakPath, out, force);
+  CopyPeakFile(ctrl->View().PeakPath(), out, force);
   std::printf("%s\n", out.c_str());
   return 0;
 }

@@ -3,9 +3,9 @@
 #include <stdexcept>
 
 #include "apps/trelvox/audio_input.h"
-#include "hosts/common/member_call.h"
+#include "control/trelvoxctrl.h"
 #include "framework/loader.h"
-#include "platform/system.h"
+#include "hosts/common/member_call.h"
 
 namespace trelvox {
 
@@ -28,19 +28,18 @@ void CallMethod(COleControl& control, const char* name, std::vector<CVariant> ar
   if (FAILED(hr)) throw std::runtime_error(std::string(name) + " failed: " + DescribeResult(hr));
 }
 
-std::unique_ptr<CRemovedOnSignal> LoadInput(COleControl& control, const CControlInput& input) {
-  // The control names each new peak file on the debugger output channel as it creates it.
+std::unique_ptr<CRemovedOnSignal> LoadInput(CTrelvoxCtrl& control, const CControlInput& input) {
+  // The view record names each new peak file before its build creates it.
   std::unique_ptr<CRemovedOnSignal> peak;
-  SetDebugListener([&peak](const std::string& text) {
-    if (text.size() > 4 && text.compare(text.size() - 4, 4, ".wpk") == 0) peak = std::make_unique<CRemovedOnSignal>(text);
-  });
+  CPeakFile& peakFile = control.View().m_peakFile;
+  peakFile.SetCreationListener([&peak](const std::string& path) { peak = std::make_unique<CRemovedOnSignal>(path); });
   try {
     CallMethod(control, "LoadWaveFile", {CVariant::String(input.Path())});
   } catch (const std::exception& e) {
-    SetDebugListener({});
+    peakFile.SetCreationListener({});
     throw std::runtime_error(ReplaceAll(e.what(), input.Path(), input.Source()));
   }
-  SetDebugListener({});
+  peakFile.SetCreationListener({});
   return peak;
 }
 

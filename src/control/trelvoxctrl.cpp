@@ -1,6 +1,7 @@
 #include "control/trelvoxctrl.h"
 
 #include "control/ids.h"
+#include "document/document_error.h"
 #include "document/wavefile.h"
 #include "platform/system.h"
 
@@ -17,7 +18,7 @@ CTrelvoxCtrl::~CTrelvoxCtrl() {
   if (m_nTimerId != -1) KillTimer(UINT(m_nTimerId));
   m_nTimerId = -1;
   // The peak file this control built last is of no use to anyone once it is gone.
-  if (m_view.m_bOwnsPeakFile && !m_view.m_strPeakPath.empty()) DeleteFile(m_view.m_strPeakPath);
+  m_view.m_peakFile.Remove();
 }
 
 CLSID CTrelvoxCtrl::GetClassID() const { return CLSID_TrelvoxCtrl; }
@@ -66,7 +67,14 @@ void CTrelvoxCtrl::FireProgressIndicator(int32_t percent) {
   FireEvent(eventidProgressIndicator, {CVariant::Long(percent)});
 }
 
-void CTrelvoxCtrl::LoadWaveFile(const std::string& sWave) { m_view.Load(sWave); }
+void CTrelvoxCtrl::LoadWaveFile(const std::string& sWave) {
+  try {
+    m_view.Load(sWave);
+  } catch (const CDocumentError& e) {
+    // A file the document refuses is the method's automation error.
+    throw COleDispatchException(E_FAIL, e.what());
+  }
+}
 
 long CTrelvoxCtrl::GetCurrentZoomScale() { return m_view.m_nZoom; }
 

@@ -6,10 +6,11 @@
 #include <memory>
 #include <new>
 
+#include "document/peak_file.h"
 #include "document/peakwriter.h"
 #include "document/wavefile.h"
 #include "document/waveview.h"
-#include "framework/dispatch.h"
+#include "document/zoom_ceiling.h"
 #include "platform/file.h"
 #include "platform/system.h"
 
@@ -56,28 +57,24 @@ void CWaveView::BuildPeaks() {
   FireProgressIndicator(0);
 
   // Which file, as it is now: reuse takes the peak file only for this file unchanged.
-  std::string sourcePath;
-  uint64_t sourceLength = 0;
-  time_t sourceTime = 0;
+  CPeakSource source;
   CFileFind find;
   CTime time;
   if (find.FindFile(m_strWavePath) && find.GetLastWriteTime(time)) {
-    sourcePath = m_strWavePath;
-    sourceLength = find.GetLength();
-    sourceTime = time.GetTime();
+    source.path = m_strWavePath;
+    source.length = find.GetLength();
+    source.time = time.GetTime();
   }
 
   const float total = float(m_nDataBytes);
-  std::string peakPath = NewPeakFilePath();
-  OutputDebugString(peakPath);
+  std::string peakPath = m_peakFile.NewPath();
 
   CPeakFileWriter writer;
   int32_t ceiling = 0;
   try {
     writer.Create(kPeakGroupFrames, peakPath);
-    // A file of more than one buffer gets its whole length at once: grown write by write, a
-    // 60-minute file's 9.9 MB of records took about 2.0 ms to write and remove on ext4, reserved
-    // about 1.5 ms.
+    // A file of more than one buffer gets its whole length set aside before the first write,
+    // rather than growing write by write (quicker to write and to remove).
     if (PeakFileLength(m_nDataBytes) > kPeakBufferBytes) writer.File().Reserve(PeakFileLength(m_nDataBytes));
     wave.Seek(m_nDataOffset, CFile::begin);
     // Starting at a page's start, so that the system's copy into it and the vector loads from
@@ -108,38 +105,29 @@ void CWaveView::BuildPeaks() {
     throw;
   }
 
-  std::string previous = std::move(m_strPeakPath);
-  bool ownedPrevious = m_bOwnsPeakFile;
-  m_strPeakPath = std::move(peakPath);
-  m_bOwnsPeakFile = true;
-  m_strPeakSourcePath = std::move(sourcePath);
-  m_nPeakSourceLength = sourceLength;
-  m_nPeakSourceTime = sourceTime;
   m_nZoomCeiling = m_nZoom = ceiling;
   // The peak file built before is of no further use; one this record did not build stays.
-  if (ownedPrevious && !previous.empty() && previous != m_strPeakPath) DeleteFile(previous);
+  m_peakFile.Replace(std::move(peakPath), std::move(source));
 }
 
 int CWaveView::ZoomCeiling() const { return ZoomCeilingForData(m_nDataBytes); }
 
 int CWaveView::ReusePeaks() {
   CFileFind peak, wave;
-  if (!peak.FindFile(m_strPeakPath)) return 0;
+  if (!peak.FindFile(PeakPath())) return 0;
   if (!wave.FindFile(m_strWavePath)) return 0;
   CTime peakTime, waveTime;
   if (!peak.GetLastWriteTime(peakTime) || !wave.GetLastWriteTime(waveTime)) return 0;
   // The peak file must have been built from this very file, unchanged since, and still hold
   // what that build wrote.
-  if (m_strPeakSourcePath.empty() || m_strPeakSourcePath != m_strWavePath ||
-      wave.GetLength() != m_nPeakSourceLength || waveTime.GetTime() != m_nPeakSourceTime)
-    return 0;
+  if (!m_peakFile.BuiltFrom(m_strWavePath, wave.GetLength(), waveTime.GetTime())) return 0;
   if (peak.GetLength() != PeakFileLength(m_nDataBytes)) return 0;
   if (!(waveTime < peakTime)) return 0;
 
   // A link put in the peak file's place is not the file that build wrote: build anew.
   CFile file;
   try {
-    file.Open(m_strPeakPath, CFile::modeRead | CFile::typeBinary | CFile::modeNoFollow);
+    file.Open(PeakPath(), CFile::modeRead | CFile::typeBinary | CFile::modeNoFollow);
   } catch (const CFileException& e) {
     if (e.IsRefusedLink()) return 0;
     throw;

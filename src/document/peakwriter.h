@@ -1,53 +1,19 @@
-// The peak file: one 8-byte record for every group of 128 frames (a last, shorter group gets one
-// too): the group's left minimum, left maximum, right minimum and right maximum, each signed
-// 16-bit little-endian. No header, no trailer.
+// The peak file's writer: takes frames one by one or in runs and writes their records (see
+// peak_format.h for the layout).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "document/peak_format.h"
 #include "platform/file.h"
 
 namespace trelvox {
 
-constexpr int32_t kPeakGroupFrames = 128;     // frames per record
-constexpr UINT kPeakRecordBytes = 8;          // left min, left max, right min, right max
 constexpr UINT kPeakBuildBlockBytes = 512000; // the build reads the wave file in blocks of this size
 constexpr UINT kPeakBufferBytes = 256000;     // the peak file is written in buffers of this size
-
-// Frames of dataBytes of sample data, a final partial frame counted (it is completed with zero
-// bytes).
-inline int64_t FramesOfData(int64_t dataBytes) { return dataBytes > 0 ? (dataBytes + 3) / 4 : 0; }
-
-// The records of the peak file built from dataBytes of sample data, and its length.
-inline int64_t PeakRecords(int64_t dataBytes) {
-  return (FramesOfData(dataBytes) + kPeakGroupFrames - 1) / kPeakGroupFrames;
-}
-inline uint64_t PeakFileLength(int64_t dataBytes) { return uint64_t(PeakRecords(dataBytes)) * kPeakRecordBytes; }
-
-// The zoom ceiling for a length L: the smallest of 128, 256, 512, ... above (L / 2048) x 128,
-// and 128 when that is 128 or less.
-int32_t ZoomCeilingForLength(uint64_t length);
-// The zoom ceiling of dataBytes of sample data: L is four bytes for every complete group of
-// frames (a last, shorter group does not count), so that a file keeps the ceiling it had when
-// its peak file held one four-byte frame per complete group.
-int32_t ZoomCeilingForData(int64_t dataBytes);
-
-// A way the writer takes the records of whole groups of 128 frames: count groups from frames,
-// count records into out (8 bytes each), named by the instructions it uses.
-struct CGroupRecordsWay {
-  const char* name;
-  void (*records)(const uint8_t* frames, size_t count, uint8_t* out);
-};
-// Every way this processor runs, the one the writer uses first (for tests and benchmarks).
-std::vector<CGroupRecordsWay> GroupRecordsWays();
-
-// A new peak file name: the temporary directory, one "/", 32 upper-case hexadecimal digits made
-// from a fresh GUID, ".wpk".
-std::string NewPeakFilePath();
 
 // Writes the records of one peak file, 32,000 records to a write.
 class CPeakFileWriter {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/dispatch.h"
+#include "document/document_error.h"
 #include "platform/file.h"
 
 namespace trelvox {
@@ -12,7 +12,7 @@ namespace trelvox {
 namespace {
 
 [[noreturn]] void Refuse(const std::string& path, const std::string& reason) {
-  throw COleDispatchException(E_FAIL, path + ": " + reason);
+  throw CDocumentError(path + ": " + reason);
 }
 
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }

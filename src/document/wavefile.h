@@ -28,7 +28,7 @@ struct CWaveFileInfo {
 };
 
 // Reads the header and finds the sample data. Throws CFileException for a file that cannot be
-// opened or read, and refuses (COleDispatchException naming the file and the problem) a file
+// opened or read, and refuses (CDocumentError naming the file and the problem) a file
 // shorter than the 40-byte header, a RIFF wave file without a data chunk, with its data chunk's
 // header cut short or with a format chunk shorter than 16 bytes, and sample data longer than a
 // signed 32-bit length holds.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "document/peak_file.h"
 #include "document/viewowner.h"
 #include "platform/types.h"
 
@@ -117,7 +118,8 @@ class CWaveView {
   void SetSelectionRect(int left, int top, int right, int bottom);
 
   std::string m_strWavePath;
-  std::string m_strPeakPath;
+  // The peak file the coarse pass draws from, and whether this record built it.
+  CPeakFile m_peakFile;
   int32_t m_nZoomCeiling = 0;
   int32_t m_nDataBytes = 0;
   int32_t m_nZoom = 0;
@@ -142,18 +144,14 @@ class CWaveView {
   int32_t m_nGrabbedEdge = 0;
   IViewOwner* m_pCtrl = nullptr;
 
-  // The wave file the peak file at m_strPeakPath was built from, as it was at the build.
-  std::string m_strPeakSourcePath;
-  uint64_t m_nPeakSourceLength = 0;
-  time_t m_nPeakSourceTime = 0;
-  // Whether m_strPeakPath is a file this record created (and so removes when done with it).
-  bool m_bOwnsPeakFile = false;
-
   // The owner's properties, or the defaults while the record is not linked to a control.
   const CViewProperties& Props() const;
   OLE_COLOR BackColor() const;
   void FireMessage(const std::string& text);
   void FireProgressIndicator(int32_t percent);
+
+  // The path of the peak file the coarse pass draws from (empty before a load).
+  const std::string& PeakPath() const { return m_peakFile.Path(); }
 
   // The format fields the renderer reads.
   uint16_t Channels() const { return m_nChannels; }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "document/peak_format.h"
 #include "document/waveview.h"
 #include "platform/file.h"
 
@@ -13,8 +14,6 @@ namespace trelvox {
 
 // The fine pass and the overlay read the wave file in blocks of this size.
 constexpr UINT kFineBlockBytes = 64000;
-
-inline int16_t Sample16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
 
 // Rows of samples in a lane: top + trunc(u / f), u = sample + 32767 as an unsigned 16-bit
 // value. -32768 maps as -32767, to the top row, like the other most negative samples (plain

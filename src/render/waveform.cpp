@@ -17,7 +17,7 @@
 #include <limits>
 #include <vector>
 
-#include "document/peakwriter.h"
+#include "document/peak_format.h"
 #include "document/waveview.h"
 #include "platform/color.h"
 #include "platform/file.h"
@@ -82,7 +82,7 @@ void RefillCache(CWaveView& v, const CLanes& g, int32_t bottom) {
   auto lastGroup = [z](int64_t c) { return ((c + 1) * z - 1) / kPeakGroupFrames; };
   try {
     // The peak file is the record's own: a link put in its place is not followed.
-    CFile file(v.m_strPeakPath, CFile::modeRead | CFile::typeBinary | CFile::modeNoFollow);
+    CFile file(v.PeakPath(), CFile::modeRead | CFile::typeBinary | CFile::modeNoFollow);
     const CRowMap rows(g.factor, 4 * columns);
     std::vector<uint8_t> block(kPeakBlockBytes);
     // Points are gathered in small batches and appended to the lists a batch at a time.

@@ -8,7 +8,8 @@
 #include <regex>
 #include <sstream>
 
-#include "document/peakwriter.h"
+#include "document/peak_format.h"
+#include "platform/file.h"
 #include "support/support.h"
 
 namespace trelvox {

@@ -53,13 +53,13 @@ TEST(Load, BuildsThePeakFileWithItsEventsInOrder) {
   EXPECT_EQ(v.m_strWavePath, wave);
   EXPECT_EQ(v.m_nDataBytes, 1024000);
   EXPECT_EQ(v.m_bLoaded, 1);
-  ASSERT_EQ(debug, std::vector<std::string>{v.m_strPeakPath});
-  EXPECT_TRUE(std::regex_match(v.m_strPeakPath, std::regex(std::regex_replace(tmp.Dir().Path(), std::regex("[.\\\\]"), "\\$&") + "[/\\\\][0-9A-F]{32}\\.wpk")))
-      << v.m_strPeakPath;
-  EXPECT_TRUE(IsOwnerOnly(v.m_strPeakPath));
+  ASSERT_EQ(debug, std::vector<std::string>{v.PeakPath()});
+  EXPECT_TRUE(std::regex_match(v.PeakPath(), std::regex(std::regex_replace(tmp.Dir().Path(), std::regex("[.\\\\]"), "\\$&") + "[/\\\\][0-9A-F]{32}\\.wpk")))
+      << v.PeakPath();
+  EXPECT_TRUE(IsOwnerOnly(v.PeakPath()));
 
   // 2,000 groups, each record its group's extremes; 2,000 complete groups give the ceiling 512.
-  std::string peaks = ReadFileBytes(v.m_strPeakPath);
+  std::string peaks = ReadFileBytes(v.PeakPath());
   ASSERT_EQ(peaks.size(), 16000u);
   EXPECT_TRUE(peaks == PeakBytes(PatternData(256000)));
   // Group 1: left samples 128 to 255, right ones all -32768.
@@ -102,7 +102,7 @@ TEST(Load, SmallAndOddLengths) {
     EXPECT_EQ(Names(h.events), expected);
     const CWaveView& v = h.Ctrl().View();
     EXPECT_EQ(v.m_nDataBytes, int32_t(c.data.size()));
-    std::string peaks = ReadFileBytes(v.m_strPeakPath);
+    std::string peaks = ReadFileBytes(v.PeakPath());
     ASSERT_EQ(peaks.size(), 8 * c.records);
     EXPECT_TRUE(peaks == PeakBytes(c.data));
     EXPECT_EQ(v.m_nZoom, c.ceiling);
@@ -127,7 +127,7 @@ TEST(Load, TakesTheHeaderAndLengthAsTheyAreAndKeepsTheFixedEnd) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(v.m_header) + 40, 4), std::string(4, '\0'));
   EXPECT_EQ(v.Channels(), 1);
   EXPECT_EQ(v.BitsPerSample(), 8);
-  EXPECT_TRUE(ReadFileBytes(v.m_strPeakPath) == PeakBytes(bytes.substr(44)));
+  EXPECT_TRUE(ReadFileBytes(v.PeakPath()) == PeakBytes(bytes.substr(44)));
 
   v.m_nFixedEnd = 100;
   v.m_nActiveEnd = 50;
@@ -167,7 +167,7 @@ class Reuse : public ::testing::Test {
     WriteWave(wave, PatternData(1000));
     SetMtime(wave, time(nullptr) - 100);
     ASSERT_EQ(Load(h, wave), S_OK);
-    first = h.Ctrl().View().m_strPeakPath;
+    first = h.Ctrl().View().PeakPath();
     h.events.clear();
   }
   // Loads path; true when it built a new peak file (and so fired "Building Peaks").
@@ -190,7 +190,7 @@ TEST_F(Reuse, ReloadingTheSameUnchangedFileTakesItsPeakFile) {
   v.m_nCacheZoom = 0;
   EXPECT_FALSE(Built(wave));
   EXPECT_EQ(Names(h.events), std::vector<std::string>{"File Loaded"});
-  EXPECT_EQ(v.m_strPeakPath, first);
+  EXPECT_EQ(v.PeakPath(), first);
   EXPECT_EQ(v.m_nZoom, 128);
   EXPECT_EQ(v.m_nZoomCeiling, 128);
   EXPECT_EQ(v.m_nCacheZoom, 128);
@@ -204,7 +204,7 @@ TEST_F(Reuse, NoReuseForAChangedFileAnotherFileOrAMissingPeakFile) {
   WriteWave(wave, changed);
   SetMtime(wave, time(nullptr) - 50);
   EXPECT_TRUE(Built(wave));
-  std::string second = v.m_strPeakPath;
+  std::string second = v.PeakPath();
   EXPECT_NE(second, first);
   EXPECT_TRUE(ReadFileBytes(second) == PeakBytes(changed));
 
@@ -213,19 +213,19 @@ TEST_F(Reuse, NoReuseForAChangedFileAnotherFileOrAMissingPeakFile) {
   WriteFileBytes(other, ReadFileBytes(wave));
   SetMtime(other, time(nullptr) - 100);
   EXPECT_TRUE(Built(other));
-  std::string third = v.m_strPeakPath;
+  std::string third = v.PeakPath();
   EXPECT_NE(third, second);
 
   // The peak file deleted: built again under a new name.
   ASSERT_TRUE(DeleteFile(third));
   EXPECT_TRUE(Built(other));
-  EXPECT_NE(v.m_strPeakPath, third);
+  EXPECT_NE(v.PeakPath(), third);
 
   // The file's time equal to the peak file's (not strictly older): built again.
-  SetMtime(v.m_strPeakPath, Mtime(other));
+  SetMtime(v.PeakPath(), Mtime(other));
   EXPECT_TRUE(Built(other));
   // Each build removed the peak file built before it.
-  EXPECT_EQ(tmp.List(), std::vector<std::string>{v.m_strPeakPath.substr(tmp.Dir().Path().size() + 1)});
+  EXPECT_EQ(tmp.List(), std::vector<std::string>{v.PeakPath().substr(tmp.Dir().Path().size() + 1)});
 }
 
 TEST(Load, RemovesOnlyThePeakFilesItBuilt) {
@@ -241,12 +241,11 @@ TEST(Load, RemovesOnlyThePeakFilesItBuilt) {
     CControlHarness h;
     CWaveView& v = h.Ctrl().View();
     // A peak path the record did not build is never removed.
-    v.m_strPeakPath = foreign;
-    v.m_bOwnsPeakFile = false;
+    v.m_peakFile.Use(foreign);
     ASSERT_EQ(Load(h, a), S_OK);
-    std::string pa = v.m_strPeakPath;
+    std::string pa = v.PeakPath();
     ASSERT_EQ(Load(h, b), S_OK);
-    peak = v.m_strPeakPath;
+    peak = v.PeakPath();
     EXPECT_FALSE(CFileFind().FindFile(pa));
     EXPECT_TRUE(CFileFind().FindFile(peak));
   }

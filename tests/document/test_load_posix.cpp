@@ -145,7 +145,7 @@ TEST(Load, AFileCutShortDuringTheBuildEndsAtTheCut) {
   EXPECT_EQ(names, (std::vector<std::string>{"Building Peaks", "0", "33", "33", "33", "File Loaded"}));
   const CWaveView& v = h.Ctrl().View();
   EXPECT_EQ(v.m_nDataBytes, 1536000);
-  EXPECT_TRUE(ReadFileBytes(v.m_strPeakPath) == PeakBytes(data.substr(0, kept)));
+  EXPECT_TRUE(ReadFileBytes(v.PeakPath()) == PeakBytes(data.substr(0, kept)));
 }
 
 // A peak file of several buffers (its room set aside before the first write) holds every record
@@ -170,13 +170,13 @@ TEST(Load, APeakFileOfSeveralBuffersHasItsLengthAndIsReused) {
   ASSERT_EQ(Load(h, wave), S_OK);
   const CWaveView& v = h.Ctrl().View();
   const std::string expected = std::string(32000 * 8, '\0') + PeakBytes(tail);
-  const std::string peaks = ReadFileBytes(v.m_strPeakPath);
+  const std::string peaks = ReadFileBytes(v.PeakPath());
   EXPECT_EQ(peaks.size(), expected.size());
   EXPECT_TRUE(peaks == expected);
-  const std::string peakPath = v.m_strPeakPath;
+  const std::string peakPath = v.PeakPath();
   h.events.clear();
   ASSERT_EQ(Load(h, wave), S_OK);
-  EXPECT_EQ(v.m_strPeakPath, peakPath);
+  EXPECT_EQ(v.PeakPath(), peakPath);
   EXPECT_EQ(h.events.size(), 1u);  // "File Loaded" only: no build
 }
 

@@ -6,7 +6,10 @@
 #include <regex>
 #include <vector>
 
+#include "document/peak_file.h"
+#include "document/peak_kernels.h"
 #include "document/peakwriter.h"
+#include "document/zoom_ceiling.h"
 #include "document/waveview.h"
 #include "platform/file.h"
 #include "support/support.h"

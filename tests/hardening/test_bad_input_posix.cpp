@@ -155,7 +155,7 @@ TEST_F(BadInput, ThePeakFileGoneOrReplacedByALink) {
       ASSERT_EQ(utimensat(AT_FDCWD, good.c_str(), old, 0), 0);
       ASSERT_EQ(Load(c, good), S_OK);
       CWaveView& v = c.Ctrl().View();
-      const std::string peak = v.m_strPeakPath;
+      const std::string peak = v.PeakPath();
       WriteFileBytes(secret, std::string(ReadFileBytes(peak).size(), '\x7F'));
       if (paintedBefore) {
         ASSERT_EQ(c.Call("ZoomInX", {CVariant::Float(256)}), S_OK);
@@ -180,11 +180,11 @@ TEST_F(BadInput, ThePeakFileGoneOrReplacedByALink) {
       // Loading the file again builds its peak file anew.
       std::string error;
       ASSERT_EQ(Load(c, good, &error), S_OK) << error;
-      EXPECT_NE(v.m_strPeakPath, peak);
+      EXPECT_NE(v.PeakPath(), peak);
       struct stat st;
       EXPECT_NE(lstat(peak.c_str(), &st), 0) << "the old peak path is left";
       EXPECT_EQ(tmp.List().size(), 1u);
-      EXPECT_EQ(ReadFileBytes(secret), std::string(ReadFileBytes(v.m_strPeakPath).size(), '\x7F'));
+      EXPECT_EQ(ReadFileBytes(secret), std::string(ReadFileBytes(v.PeakPath()).size(), '\x7F'));
       c.Site().Mouse(WM_LBUTTONDOWN, 30, kH / 2);
       c.Site().Mouse(WM_MOUSEMOVE, 90, kH / 2);
       c.Site().Mouse(WM_LBUTTONUP, 90, kH / 2);

@@ -145,15 +145,15 @@ class CRandomRun {
       LoadStep();
     } else if (r < 100) {
       // The current peak file deleted, or replaced by a link or a file of other content.
-      if (v.m_strPeakPath.empty() || !v.m_bOwnsPeakFile) return;
+      if (v.PeakPath().empty() || !v.m_peakFile.Built()) return;
       std::error_code ec;
-      std::filesystem::remove(v.m_strPeakPath, ec);
+      std::filesystem::remove(v.PeakPath(), ec);
       switch (Below(3)) {
         case 0: break;
         case 1:  // (where the system makes links)
-          if (MakeLink(Below(2) ? m_other : m_good[Below(uint32_t(m_good.size()))], v.m_strPeakPath)) break;
+          if (MakeLink(Below(2) ? m_other : m_good[Below(uint32_t(m_good.size()))], v.PeakPath())) break;
           [[fallthrough]];
-        default: WriteFileBytes(v.m_strPeakPath, std::string(Below(64), '\x55')); break;
+        default: WriteFileBytes(v.PeakPath(), std::string(Below(64), '\x55')); break;
       }
     } else if (r < 110) {
       // The file that may be loaded cut short, or written again.
@@ -289,9 +289,9 @@ class CRandomRun {
     // No peak file but the current one.
     std::vector<std::string> left = tmp.List();
     if (!left.empty()) {
-      EXPECT_TRUE(left.size() == 1 && v.m_bOwnsPeakFile && left[0] == Base(v.m_strPeakPath))
+      EXPECT_TRUE(left.size() == 1 && v.m_peakFile.Built() && left[0] == Base(v.PeakPath()))
           << "step " << m_step << ": " << left.size() << " entries, first " << left[0]
-          << "; current " << v.m_strPeakPath;
+          << "; current " << v.PeakPath();
     }
 
     if (m_step >= kSteadyFrom) {

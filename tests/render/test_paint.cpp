@@ -45,8 +45,8 @@ class PaintTest : public ::testing::Test {
         bytes.push_back(char(uint16_t(s) & 0xFF));
         bytes.push_back(char(uint16_t(s) >> 8));
       }
-    v.m_strPeakPath = dir.File("peaks.wpk");
-    WriteFileBytes(v.m_strPeakPath, bytes);
+    v.m_peakFile.Use(dir.File("peaks.wpk"));
+    WriteFileBytes(v.PeakPath(), bytes);
     std::vector<Frame> frames;
     for (int i = 0; i < zoom * columns; ++i) frames.push_back({int16_t(i % 2 ? left : 0), int16_t(i % 2 ? right : 0)});
     v.m_strWavePath = dir.File("wave.wav");
@@ -172,7 +172,7 @@ TEST_F(PaintTest, UnreadableFileLeavesTheWindowAsItWas) {
   for (int32_t zoom : {128, 64}) {
     SCOPED_TRACE(zoom);
     Load(zoom, 700);
-    v.m_strPeakPath = dir.File("no-peaks.wpk");
+    v.m_peakFile.Use(dir.File("no-peaks.wpk"));
     v.m_strWavePath = dir.File("no-wave.wav");
     Select(zoom * 10, zoom * 20);
     ctrl.m_rcLastSelection = CRect(1, 4, 5, 200);

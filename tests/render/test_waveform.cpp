@@ -59,8 +59,8 @@ class WaveformTest : public ::testing::Test {
         bytes.push_back(char(uint16_t(s) & 0xFF));
         bytes.push_back(char(uint16_t(s) >> 8));
       }
-    v.m_strPeakPath = dir.File("peaks.wpk");
-    WriteFileBytes(v.m_strPeakPath, bytes);
+    v.m_peakFile.Use(dir.File("peaks.wpk"));
+    WriteFileBytes(v.PeakPath(), bytes);
     v.m_nDataBytes = int32_t(512 * records.size());
   }
 
@@ -80,8 +80,8 @@ class WaveformTest : public ::testing::Test {
         data.push_back(char(uint16_t(s) & 0xFF));
         data.push_back(char(uint16_t(s) >> 8));
       }
-    v.m_strPeakPath = dir.File("peaks.wpk");
-    WriteFileBytes(v.m_strPeakPath, PeakBytes(data));
+    v.m_peakFile.Use(dir.File("peaks.wpk"));
+    WriteFileBytes(v.PeakPath(), PeakBytes(data));
   }
 
   void Draw() { v.Draw(&dc, area); }
@@ -275,7 +275,7 @@ TEST_F(WaveformTest, CoarsePaintAtTheSameZoomDrawsFromTheCache) {
   Draw();
   ASSERT_EQ(v.m_nPointCount, 80);
   // The peak file is gone: the cache is used, no file is read.
-  std::remove(v.m_strPeakPath.c_str());
+  std::remove(v.PeakPath().c_str());
   EXPECT_NO_THROW(Draw());
   EXPECT_EQ(RowsOf(20, 31, 115, kWave), std::vector<int>{71});
 }
@@ -408,7 +408,7 @@ TEST_F(WaveformTest, MissingFileRaisesTheFileErrorAndRestoresThePen) {
   CPen* before = dc.GetCurrentPen();
   // Coarse: the cache is left empty with its zoom set, so the next paint tries again.
   Setup(CRect(0, 4, 600, 200), 256);
-  v.m_strPeakPath = dir.File("missing.wpk");
+  v.m_peakFile.Use(dir.File("missing.wpk"));
   EXPECT_THROW(Draw(), CFileException);
   EXPECT_EQ(v.m_nPointCount, 0);
   EXPECT_TRUE(v.m_points1.empty());

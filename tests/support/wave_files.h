@@ -106,11 +106,11 @@ inline void WriteWave(const std::string& path, const std::string& data,
 // Everything a load may change, in one comparable text.
 inline std::string Describe(const CWaveView& v) {
   std::ostringstream s;
-  s << "wave=" << v.m_strWavePath << " peak=" << v.m_strPeakPath << " ceiling=" << v.m_nZoomCeiling
+  s << "wave=" << v.m_strWavePath << " peak=" << v.PeakPath() << " ceiling=" << v.m_nZoomCeiling
     << " bytes=" << v.m_nDataBytes << " zoom=" << v.m_nZoom << " cache=" << v.m_nCacheZoom
     << " loaded=" << v.m_bLoaded << " scroll=" << v.m_nScroll << " points=" << v.m_nPointCount
-    << " active=" << v.m_nActiveEnd << " fixed=" << v.m_nFixedEnd << " source=" << v.m_strPeakSourcePath
-    << "," << v.m_nPeakSourceLength << "," << v.m_nPeakSourceTime << " owns=" << v.m_bOwnsPeakFile
+    << " active=" << v.m_nActiveEnd << " fixed=" << v.m_nFixedEnd << " source=" << v.m_peakFile.Source().path
+    << "," << v.m_peakFile.Source().length << "," << v.m_peakFile.Source().time << " owns=" << v.m_peakFile.Built()
     << " header=" << std::string(reinterpret_cast<const char*>(v.m_header), sizeof v.m_header)
     << " offset=" << v.m_nDataOffset << " format=" << v.m_nChannels << "," << v.m_nBitsPerSample
     << " cachegeometry=" << v.m_nCacheScaleHeight << "," << v.m_nCacheBottom;
