@@ -186,8 +186,8 @@ HRESULT RegisterServerTypeLib(const CServerTarget& target, bool bRegister, std::
   if (target.system) {
     // Unregistered under the locale it was registered with: the system looks only at that key.
     std::string reason;
-    bool ok = bRegister ? RegisterSystemTypeLib(target.modulePath, &reason)
-                        : UnregisterSystemTypeLib(lib.libid, lib.major, lib.minor, lib.lcid, &reason);
+    bool ok = bRegister ? target.system->RegisterTypeLib(target.modulePath, &reason)
+                        : target.system->UnregisterTypeLib(lib.libid, lib.major, lib.minor, lib.lcid, &reason);
     if (!ok && why) *why = reason;
     return ok ? S_OK : SELFREG_E_TYPELIB;
   }
@@ -206,9 +206,9 @@ HRESULT RegisterServerClasses(const CServerTarget& target, bool bRegister, std::
         entries.insert(entries.end(), e.begin(), e.end());
       }
       if (bRegister)
-        WriteSystemEntries(entries);
+        target.system->WriteEntries(entries);
       else
-        RemoveSystemEntries(entries);
+        target.system->RemoveEntries(entries);
       return S_OK;
     } catch (const std::exception& e) {
       if (why) *why = e.what();
@@ -240,7 +240,7 @@ HRESULT UnregisterServer(const CServerTarget& target, std::string* why) {
 std::string ThisModulePath() { return GetModulePathOf(reinterpret_cast<const void*>(&ThisModulePath)); }
 
 bool ExportTarget(CServerTarget* target, std::string* why) {
-  target->system = HasSystemRegistry();
+  target->system = SystemRegistry();
   if (!target->system) {
     try {
       target->registryPath = RegistryPath(&target->createDirs);

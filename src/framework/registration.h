@@ -73,7 +73,8 @@ struct CServerTarget {
   std::string registryPath;
   bool createDirs = false;  // the per-user default location may be created
   std::string modulePath;   // absolute
-  bool system = false;      // the system's registry (HasSystemRegistry) rather than the file
+  // The system's own class registry (SystemRegistry()) rather than the file, where it has one.
+  const CSystemRegistry* system = nullptr;
 };
 
 // The registration steps in DllRegisterServer's order. Each failure gives the step's code

@@ -122,18 +122,24 @@ void RemoveEntries(CRegistry& reg, const std::vector<CRegEntry>& entries);
 std::string RegistryPath(bool* isDefault = nullptr);
 constexpr const char* kRegistryVariable = "TRELVOX_REGISTRY";
 
-// The operating system's own class registry, where it has one (on Windows HKEY_CLASSES_ROOT,
-// which the module's exports register into); on Linux there is none and the registry file
-// stands in for it.
-bool HasSystemRegistry();
-// WriteEntries and RemoveEntries on the system's registry (the same rules: a key keeps what
-// others put into it). Throw CRegistryError naming the key and the system's reason.
-void WriteSystemEntries(const std::vector<CRegEntry>& entries);
-void RemoveSystemEntries(const std::vector<CRegEntry>& entries);
-// The system's type library registration: the TYPELIB resource 1 of a module file, and its
-// removal for one version and locale (the locale it was registered under). False with *why.
-bool RegisterSystemTypeLib(const std::string& modulePath, std::string* why);
-bool UnregisterSystemTypeLib(const GUID& libid, uint16_t major, uint16_t minor, uint32_t lcid,
-                             std::string* why);
+// The operating system's own class registry, where it has one: on Windows HKEY_CLASSES_ROOT and
+// the system's type library registration, which the module's exports register into. A system
+// without one (Linux) answers null, and the registry file stands in for it.
+class CSystemRegistry {
+ public:
+  // WriteEntries and RemoveEntries on the system's registry (the same rules: a key keeps what
+  // others put into it). Throw CRegistryError naming the key and the system's reason.
+  virtual void WriteEntries(const std::vector<CRegEntry>& entries) const = 0;
+  virtual void RemoveEntries(const std::vector<CRegEntry>& entries) const = 0;
+  // The TYPELIB resource 1 of a module file registered, and its removal for one version and
+  // locale (the locale it was registered under). False with *why.
+  virtual bool RegisterTypeLib(const std::string& modulePath, std::string* why) const = 0;
+  virtual bool UnregisterTypeLib(const GUID& libid, uint16_t major, uint16_t minor, uint32_t lcid,
+                                 std::string* why) const = 0;
+
+ protected:
+  ~CSystemRegistry() = default;
+};
+const CSystemRegistry* SystemRegistry();
 
 }  // namespace trelvox

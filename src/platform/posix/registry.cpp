@@ -153,24 +153,6 @@ std::string RegistryPath(bool* isDefault) {
   return home + "/.config/trelvox/registry";
 }
 
-bool HasSystemRegistry() { return false; }
-
-void WriteSystemEntries(const std::vector<CRegEntry>&) {
-  throw CRegistryError("this system has no class registry of its own (the registry file stands in)");
-}
-
-void RemoveSystemEntries(const std::vector<CRegEntry>&) {
-  throw CRegistryError("this system has no class registry of its own (the registry file stands in)");
-}
-
-bool RegisterSystemTypeLib(const std::string&, std::string* why) {
-  if (why) *why = "this system has no type library registration of its own";
-  return false;
-}
-
-bool UnregisterSystemTypeLib(const GUID&, uint16_t, uint16_t, uint32_t, std::string* why) {
-  if (why) *why = "this system has no type library registration of its own";
-  return false;
-}
+const CSystemRegistry* SystemRegistry() { return nullptr; }
 
 }  // namespace trelvox

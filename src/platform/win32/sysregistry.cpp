@@ -29,10 +29,6 @@ std::set<std::string, CNoCaseLess> KeysOf(const std::vector<CRegEntry>& entries)
   return keys;
 }
 
-}  // namespace
-
-bool HasSystemRegistry() { return true; }
-
 void WriteSystemEntries(const std::vector<CRegEntry>& entries) {
   for (const auto& e : entries) {
     HKEY key = nullptr;
@@ -109,6 +105,26 @@ bool UnregisterSystemTypeLib(const GUID& libid, uint16_t major, uint16_t minor, 
     return false;
   }
   return true;
+}
+
+class CClassesRoot : public CSystemRegistry {
+ public:
+  void WriteEntries(const std::vector<CRegEntry>& entries) const override { WriteSystemEntries(entries); }
+  void RemoveEntries(const std::vector<CRegEntry>& entries) const override { RemoveSystemEntries(entries); }
+  bool RegisterTypeLib(const std::string& modulePath, std::string* why) const override {
+    return RegisterSystemTypeLib(modulePath, why);
+  }
+  bool UnregisterTypeLib(const GUID& libid, uint16_t major, uint16_t minor, uint32_t lcid,
+                         std::string* why) const override {
+    return UnregisterSystemTypeLib(libid, major, minor, lcid, why);
+  }
+};
+
+}  // namespace
+
+const CSystemRegistry* SystemRegistry() {
+  static const CClassesRoot root;
+  return &root;
 }
 
 }  // namespace trelvox
