@@ -2,6 +2,7 @@
 // IClassFactory over each COleObjectFactory, and the control's COM object over each control it
 // creates: IUnknown, IDispatch through the member table, and the facets' interfaces.
 #include "framework/win32/com_object.h"
+#include "framework/win32/com_ref.h"
 
 #include <olectl.h>
 #undef VT_FONT  // the system's other name of VT_DISPATCH; VT_FONT here is the platform's
@@ -32,12 +33,10 @@ HMODULE ThisModule() {
 ::HRESULT LoadTypeInfo(const ::GUID& guid, ::ITypeInfo** info) {
   if (!info) return E_POINTER;
   *info = nullptr;
-  ::ITypeLib* lib = nullptr;
-  ::HRESULT hr = LoadModuleTypeLib(&lib);
+  CComRef<::ITypeLib> lib;
+  ::HRESULT hr = LoadModuleTypeLib(lib.Out());
   if (FAILED(hr)) return hr;
-  hr = lib->GetTypeInfoOfGuid(guid, info);
-  lib->Release();
-  return hr;
+  return lib->GetTypeInfoOfGuid(guid, info);
 }
 
 CComControl::CComControl(COleControl* control) : m_control(control) {
@@ -129,11 +128,7 @@ bool CComControl::Answers(const ::IID& iid) const {
                                                  ::UINT* argErr) {
   // A sink told during the call (an event, a property change) may let go of the caller's
   // reference: the object stays until the call ends.
-  struct CHold {
-    CComControl* object;
-    ~CHold() { object->Release(); }
-  } hold{this};
-  AddRef();
+  const CComRef<CComControl> hold(this);
   return Guarded([&] { return Call(id, flags, params, result, excep, argErr); });
 }
 
@@ -253,16 +248,14 @@ class CComClassFactory final : public CComObject<::IClassFactory> {
       static_cast<IDispatch*>(made)->Release();
       return CLASS_E_CLASSNOTAVAILABLE;
     }
-    CComControl* com = nullptr;
+    CComRef<CComControl> com;
     try {
-      com = new CComControl(control);
+      com = CComRef<CComControl>::Adopt(new CComControl(control));
     } catch (...) {
       control->Release();
       return E_OUTOFMEMORY;
     }
-    hr = com->QueryInterface(iid, object);
-    com->Release();
-    return hr;
+    return com->QueryInterface(iid, object);
   }
 
   ::HRESULT STDMETHODCALLTYPE LockServer(::BOOL lock) override { return m_factory.LockServer(lock ? TRUE : FALSE); }
@@ -275,12 +268,9 @@ class CComClassFactory final : public CComObject<::IClassFactory> {
 }  // namespace com
 
 HRESULT ExportClassObject(COleObjectFactory& factory, const IID& iid, void** object) {
-  auto* f = new (std::nothrow) com::CComClassFactory(factory);
+  auto f = com::CComRef<com::CComClassFactory>::Adopt(new (std::nothrow) com::CComClassFactory(factory));
   if (!f) return E_OUTOFMEMORY;
-  ::GUID id = com::ToSystem(iid);
-  HRESULT hr = f->QueryInterface(id, object);
-  f->Release();
-  return hr;
+  return f->QueryInterface(com::ToSystem(iid), object);
 }
 
 }  // namespace trelvox

@@ -2,6 +2,7 @@
 // on IPropertyNotifySink, their enumerators, and the class information (IProvideClassInfo2)
 // that tells a container which interface to sink.
 #include "framework/win32/com_object.h"
+#include "framework/win32/com_ref.h"
 
 #include <olectl.h>
 
@@ -111,19 +112,12 @@ class CConnectionPoint final : public ::IConnectionPoint {
     *cookie = 0;
     if (!sink) return E_POINTER;
     return Guarded([&]() -> ::HRESULT {
-      ::IUnknown* held = nullptr;
-      if (FAILED(sink->QueryInterface(m_iid, reinterpret_cast<void**>(&held))) || !held) {
-        held = nullptr;
-        if (!m_also || FAILED(sink->QueryInterface(*m_also, reinterpret_cast<void**>(&held))) || !held)
-          return CONNECT_E_CANNOTCONNECT;
-      }
+      auto held = QueryRef<::IUnknown>(sink, m_iid);
+      if (!held && m_also) held = QueryRef<::IUnknown>(sink, *m_also);
+      if (!held) return CONNECT_E_CANNOTCONNECT;
       if (++m_next == 0) ++m_next;  // 0 is no cookie
-      try {
-        m_sinks.push_back({held, m_next});
-      } catch (...) {
-        held->Release();
-        throw;
-      }
+      m_sinks.push_back({held.Get(), m_next});
+      held.Detach();  // the connection's now
       *cookie = m_next;
       return S_OK;
     });
@@ -310,14 +304,9 @@ class CEventFacet final : public CComFacet,
 };
 
 CEventFacet* EventsOf(CComControl& object) {
-  ::IConnectionPointContainer* container = nullptr;
-  if (FAILED(object.QueryInterface(::IID_IConnectionPointContainer, reinterpret_cast<void**>(&container))) ||
-      !container)
-    return nullptr;
+  auto container = QueryRef<::IConnectionPointContainer>(&object, ::IID_IConnectionPointContainer);
   // The container of this object is always the event facet.
-  auto* facet = static_cast<CEventFacet*>(container);
-  container->Release();
-  return facet;
+  return container ? static_cast<CEventFacet*>(container.Get()) : nullptr;
 }
 
 }  // namespace

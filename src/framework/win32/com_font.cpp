@@ -12,6 +12,7 @@
 #include <new>
 
 #include "framework/propexchange.h"
+#include "framework/win32/com_ref.h"
 
 namespace trelvox::com {
 
@@ -26,13 +27,23 @@ namespace {
 
 float CyToPoints(const ::CY& cy) { return float(double(cy.int64) / 10000.0); }
 
-bool ReadFont(::IFont* font, CFontDesc* out) {
+bool ReadFont(::IFont* font, FontParts parts, CFontDesc* out) {
   ::BSTR name = nullptr;
   ::CY size{};
   ::BOOL bold = 0, italic = 0, underline = 0, strike = 0;
-  bool ok = SUCCEEDED(font->get_Name(&name)) && SUCCEEDED(font->get_Size(&size)) &&
-            SUCCEEDED(font->get_Bold(&bold)) && SUCCEEDED(font->get_Italic(&italic)) &&
-            SUCCEEDED(font->get_Underline(&underline)) && SUCCEEDED(font->get_Strikethrough(&strike));
+  bool ok = SUCCEEDED(font->get_Name(&name)) && SUCCEEDED(font->get_Size(&size));
+  if (parts == FontParts::FaceAndSize) {
+    ok = ok && name;
+    if (ok) {
+      if (FAILED(font->get_Bold(&bold))) bold = 0;
+      if (FAILED(font->get_Italic(&italic))) italic = 0;
+      if (FAILED(font->get_Underline(&underline))) underline = 0;
+      if (FAILED(font->get_Strikethrough(&strike))) strike = 0;
+    }
+  } else {
+    ok = ok && SUCCEEDED(font->get_Bold(&bold)) && SUCCEEDED(font->get_Italic(&italic)) &&
+         SUCCEEDED(font->get_Underline(&underline)) && SUCCEEDED(font->get_Strikethrough(&strike));
+  }
   if (ok) {
     out->face = name ? win32::Narrow(name, ::SysStringLen(name)) : std::string();
     out->size = CyToPoints(size);
@@ -44,6 +55,8 @@ bool ReadFont(::IFont* font, CFontDesc* out) {
   ::SysFreeString(name);
   return ok;
 }
+
+bool ReadFont(::IFont* font, CFontDesc* out) { return ReadFont(font, FontParts::All, out); }
 
 void WriteFont(::IFont* font, const CFontDesc& desc) {
   if (::BSTR name = ToBstr(desc.face)) {
@@ -219,12 +232,12 @@ bool FontFromVariant(const ::VARIANT& in, CFontDesc* out) {
     case ::VT_BYREF | ::VT_UNKNOWN: object = in.ppunkVal ? *in.ppunkVal : nullptr; break;
     default: return false;
   }
-  if (!object) return false;
-  ::IFont* font = nullptr;
-  if (FAILED(object->QueryInterface(::IID_IFont, reinterpret_cast<void**>(&font))) || !font) return false;
-  bool ok = ReadFont(font, out);
-  font->Release();
-  return ok;
+  return ReadFontObject(object, FontParts::All, out);
+}
+
+bool ReadFontObject(::IUnknown* object, FontParts parts, CFontDesc* out) {
+  auto font = QueryRef<::IFont>(object, ::IID_IFont);
+  return font && ReadFont(font.Get(), parts, out);
 }
 
 }  // namespace trelvox::com

@@ -152,6 +152,14 @@ std::unique_ptr<CFontFacet> MakeFontFacet(CComControl& object);
 // A font object (IFont or IFontDisp; VT_DISPATCH or VT_UNKNOWN) read as a description; false
 // for anything else, a null object included.
 bool FontFromVariant(const ::VARIANT& in, CFontDesc* out);
+// What reading a font object asks of it. All: the face, size and four styles must all answer
+// (a property put, a bag's font object, the control's own font object); a null face is the
+// empty one. FaceAndSize: a face (not null) and a size must answer, a style that does not is
+// off (the container's ambient font, which the control takes only when it can hold it).
+enum class FontParts { All, FaceAndSize };
+// The description of an object's IFont; false (out untouched) when it is null, has no IFont or
+// does not answer what parts asks.
+bool ReadFontObject(::IUnknown* object, FontParts parts, CFontDesc* out);
 
 // The property sinks of the object's IPropertyNotifySink connection point (com_events.cpp):
 // told that a bindable property changed, asked whether a request-edit one may change (false:

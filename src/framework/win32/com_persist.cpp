@@ -11,6 +11,7 @@
 // Loading takes VT_UI4 and other numbers too, text in the control's own text form, and a font
 // as text or as a font object (IFont, taken with the parts it reports).
 #include "framework/win32/com_object.h"
+#include "framework/win32/com_ref.h"
 
 #include <ocidl.h>
 #include <olectl.h>
@@ -33,19 +34,14 @@ constexpr const wchar_t* kContentsStream = L"Contents";
 
 // Tells the caller why a call failed, through the thread's error object.
 void SetError(const ::IID& iid, const std::string& what) {
-  ::ICreateErrorInfo* create = nullptr;
-  if (FAILED(::CreateErrorInfo(&create))) return;
+  CComRef<::ICreateErrorInfo> create;
+  if (FAILED(::CreateErrorInfo(create.Out()))) return;
   std::wstring w = win32::Widen(what);
   std::wstring source = L"Trelvox";
   create->SetGUID(iid);
   create->SetSource(source.data());
   create->SetDescription(w.data());
-  ::IErrorInfo* info = nullptr;
-  if (SUCCEEDED(create->QueryInterface(::IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
-    ::SetErrorInfo(0, info);
-    info->Release();
-  }
-  create->Release();
+  if (auto info = QueryRef<::IErrorInfo>(create.Get(), ::IID_IErrorInfo)) ::SetErrorInfo(0, info.Get());
 }
 
 // One property as the control's exchange names it, with its kind, value and default.
@@ -79,28 +75,10 @@ class CListingExchange final : public CPropExchange {
 
 // A font object's parts in the control's text form; false when it is no font object.
 bool FontObjectText(::IUnknown* object, std::string* text) {
-  if (!object) return false;
-  ::IFont* font = nullptr;
-  if (FAILED(object->QueryInterface(::IID_IFont, reinterpret_cast<void**>(&font)))) return false;
-  ::BSTR name = nullptr;
-  ::CY size{};
-  ::BOOL bold = FALSE, italic = FALSE, underline = FALSE, strike = FALSE;
-  bool ok = SUCCEEDED(font->get_Name(&name)) && SUCCEEDED(font->get_Size(&size)) &&
-            SUCCEEDED(font->get_Bold(&bold)) && SUCCEEDED(font->get_Italic(&italic)) &&
-            SUCCEEDED(font->get_Underline(&underline)) && SUCCEEDED(font->get_Strikethrough(&strike));
-  font->Release();
-  if (ok) {
-    CFontDesc f;
-    f.face = name ? win32::Narrow(name, ::SysStringLen(name)) : std::string();
-    f.size = float(double(size.int64) / 10000.0);
-    f.bold = bold;
-    f.italic = italic;
-    f.underline = underline;
-    f.strikethrough = strike;
-    *text = FormatFont(f);
-  }
-  ::SysFreeString(name);
-  return ok;
+  CFontDesc f;
+  if (!ReadFontObject(object, FontParts::All, &f)) return false;
+  *text = FormatFont(f);
+  return true;
 }
 
 std::string HexColor(uint32_t v) {
@@ -246,15 +224,15 @@ class CPersistFacet final : public CComFacet,
     if (!storage) return E_POINTER;
     return Guarded([&]() -> ::HRESULT {
       if (m_object.IsInitialised()) return E_UNEXPECTED;
-      ::IStream* stream = nullptr;
-      ::HRESULT hr = storage->OpenStream(kContentsStream, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream);
+      CComRef<::IStream> stream;
+      ::HRESULT hr = storage->OpenStream(kContentsStream, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.Out());
       if (FAILED(hr)) {
         SetError(::IID_IPersistStorage, "the storage's stream \"Contents\", which holds the properties, cannot be "
                                         "opened (" + DescribeResult(hr) + ")");
         return hr;
       }
-      hr = LoadStream(stream, ::IID_IPersistStorage);
-      stream->Release();
+      hr = LoadStream(stream.Get(), ::IID_IPersistStorage);
+      stream.Reset();
       if (SUCCEEDED(hr)) HoldStorage(storage, Normal);
       return hr;
     });
@@ -266,14 +244,14 @@ class CPersistFacet final : public CComFacet,
       // Saving into the storage it let go of is no save at all.
       if (sameAsLoad && (m_state == HandsOffFromNormal || m_state == HandsOffAfterSave)) return E_UNEXPECTED;
       m_object.EnsureInitialised();
-      ::IStream* stream = nullptr;
+      CComRef<::IStream> stream;
       ::HRESULT hr = storage->CreateStream(kContentsStream, STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
-                                           &stream);
+                                           stream.Out());
       if (FAILED(hr)) return hr;
       const bool wasModified = Control()->IsModified();
       std::vector<uint8_t> bytes = StreamBytes(true);
-      hr = WriteAll(stream, bytes);
-      stream->Release();
+      hr = WriteAll(stream.Get(), bytes);
+      stream.Reset();
       // The container's own copy is current only when it saved into the storage it loaded from.
       if (FAILED(hr) || !sameAsLoad) Control()->SetModifiedFlag(wasModified);
       if (SUCCEEDED(hr) && m_state != HandsOffFromNormal && m_state != HandsOffAfterSave) m_state = NoScribble;
@@ -348,18 +326,11 @@ class CPersistFacet final : public CComFacet,
   COleControl* Control() const { return m_object.Control(); }
 
   void HoldStorage(::IStorage* storage, State state) {
-    storage->AddRef();
-    ReleaseStorage();
-    m_storage = storage;
+    m_storage = CComRef<::IStorage>(storage);
     m_state = state;
   }
 
-  void ReleaseStorage() {
-    if (::IStorage* s = m_storage) {
-      m_storage = nullptr;
-      s->Release();
-    }
-  }
+  void ReleaseStorage() { m_storage.Reset(); }
 
   // The stream form of the properties; the control stays modified unless clearDirty.
   std::vector<uint8_t> StreamBytes(bool clearDirty) {
@@ -512,7 +483,7 @@ class CPersistFacet final : public CComFacet,
     return S_OK;
   }
 
-  ::IStorage* m_storage = nullptr;
+  CComRef<::IStorage> m_storage;
   State m_state = NoStorage;
 };
 

@@ -1,6 +1,7 @@
 // The module's property pages as the system's property frames use them: IPropertyPage over
 // the page, its window a child dialog made from the page's dialog resource.
 #include "framework/win32/com_object.h"
+#include "framework/win32/com_ref.h"
 
 #include <ocidl.h>
 
@@ -14,7 +15,7 @@ namespace {
 // reference to it while the page holds this.
 class CSystemObject final : public IUnknown {
  public:
-  explicit CSystemObject(::IUnknown* object) : m_object(object) { m_object->AddRef(); }
+  explicit CSystemObject(::IUnknown* object) : m_object(object) {}
   HRESULT QueryInterface(const IID& iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
@@ -31,8 +32,8 @@ class CSystemObject final : public IUnknown {
   }
 
  private:
-  ~CSystemObject() override { m_object->Release(); }
-  ::IUnknown* m_object;
+  ~CSystemObject() override = default;
+  CComRef<::IUnknown> m_object;
   UINT m_refs = 1;
 };
 
@@ -49,21 +50,19 @@ wchar_t* TaskString(const std::string& s) {
 
 class CComPropertyPage final : public CComObject<::IPropertyPage> {
  public:
-  explicit CComPropertyPage(trelvox::IPropertyPage* page) : m_page(page) {}
+  // Takes over the caller's reference to page.
+  explicit CComPropertyPage(trelvox::IPropertyPage* page) : m_page(CComRef<trelvox::IPropertyPage>::Adopt(page)) {}
   ~CComPropertyPage() override {
     if (m_window) ::DestroyWindow(m_window);
-    if (m_site) m_site->Release();
+    m_site.Reset();
     m_page->SetObjects(std::vector<trelvox::IUnknown*>());
-    m_page->Release();
   }
 
   bool Answers(const ::IID& iid) const override { return ::IsEqualIID(iid, ::IID_IPropertyPage); }
 
   ::HRESULT STDMETHODCALLTYPE SetPageSite(::IPropertyPageSite* site) override {
     if (site && m_site) return E_UNEXPECTED;
-    if (m_site) m_site->Release();
-    m_site = site;
-    if (m_site) m_site->AddRef();
+    m_site = CComRef<::IPropertyPageSite>(site);
     return S_OK;
   }
 
@@ -172,8 +171,8 @@ class CComPropertyPage final : public CComObject<::IPropertyPage> {
 
  private:
 
-  trelvox::IPropertyPage* m_page;
-  ::IPropertyPageSite* m_site = nullptr;
+  CComRef<trelvox::IPropertyPage> m_page;
+  CComRef<::IPropertyPageSite> m_site;
   HWND m_window = nullptr;
 };
 
@@ -181,14 +180,12 @@ class CComPropertyPage final : public CComObject<::IPropertyPage> {
 
 ::HRESULT ExportPropertyPage(IPropertyPage* page, const ::IID& iid, void** object) {
   *object = nullptr;
-  auto* com = new (std::nothrow) CComPropertyPage(page);
+  auto com = CComRef<CComPropertyPage>::Adopt(new (std::nothrow) CComPropertyPage(page));
   if (!com) {
     page->Release();
     return E_OUTOFMEMORY;
   }
-  ::HRESULT hr = com->QueryInterface(iid, object);
-  com->Release();
-  return hr;
+  return com->QueryInterface(iid, object);
 }
 
 }  // namespace trelvox::com
