@@ -19,17 +19,17 @@ namespace trelvox::com {
 namespace {
 
 // A font object's size is a CY, points in units of 1/10,000; the description's is points.
-::CY PointsToCy(float points) {
-  ::CY cy;
+CY PointsToCy(float points) {
+  CY cy;
   cy.int64 = std::llround(double(points) * 10000.0);
   return cy;
 }
 
-float CyToPoints(const ::CY& cy) { return float(double(cy.int64) / 10000.0); }
+float CyToPoints(const CY& cy) { return float(double(cy.int64) / 10000.0); }
 
 bool ReadFont(::IFont* font, FontParts parts, CFontDesc* out) {
   ::BSTR name = nullptr;
-  ::CY size{};
+  CY size{};
   ::BOOL bold = 0, italic = 0, underline = 0, strike = 0;
   bool ok = SUCCEEDED(font->get_Name(&name)) && SUCCEEDED(font->get_Size(&size));
   if (parts == FontParts::FaceAndSize) {
@@ -45,14 +45,14 @@ bool ReadFont(::IFont* font, FontParts parts, CFontDesc* out) {
          SUCCEEDED(font->get_Underline(&underline)) && SUCCEEDED(font->get_Strikethrough(&strike));
   }
   if (ok) {
-    out->face = name ? win32::Narrow(name, ::SysStringLen(name)) : std::string();
+    out->face = name ? win32::Narrow(name, SysStringLen(name)) : std::string();
     out->size = CyToPoints(size);
     out->bold = bold != 0;
     out->italic = italic != 0;
     out->underline = underline != 0;
     out->strikethrough = strike != 0;
   }
-  ::SysFreeString(name);
+  SysFreeString(name);
   return ok;
 }
 
@@ -61,7 +61,7 @@ bool ReadFont(::IFont* font, CFontDesc* out) { return ReadFont(font, FontParts::
 void WriteFont(::IFont* font, const CFontDesc& desc) {
   if (::BSTR name = ToBstr(desc.face)) {
     font->put_Name(name);
-    ::SysFreeString(name);
+    SysFreeString(name);
   }
   font->put_Size(PointsToCy(desc.size));
   font->put_Bold(desc.bold);
@@ -72,7 +72,7 @@ void WriteFont(::IFont* font, const CFontDesc& desc) {
 
 ::HRESULT MakeFont(const CFontDesc& desc, ::IFont** font) {
   std::wstring name = win32::Widen(desc.face);
-  ::FONTDESC fd{};
+  FONTDESC fd{};
   fd.cbSizeofstruct = sizeof fd;
   fd.lpstrName = name.data();
   fd.cySize = PointsToCy(desc.size);
@@ -81,7 +81,7 @@ void WriteFont(::IFont* font, const CFontDesc& desc) {
   fd.fItalic = desc.italic;
   fd.fUnderline = desc.underline;
   fd.fStrikethrough = desc.strikethrough;
-  return ::OleCreateFontIndirect(&fd, ::IID_IFont, reinterpret_cast<void**>(font));
+  return OleCreateFontIndirect(&fd, IID_IFont, reinterpret_cast<void**>(font));
 }
 
 class CFontHolder;
@@ -97,7 +97,7 @@ class CFontSink final : public CComObject<::IPropertyNotifySink> {
   ::HRESULT STDMETHODCALLTYPE OnRequestEdit(::DISPID) override { return S_OK; }
 
  protected:
-  bool Answers(const ::IID& iid) const override { return ::IsEqualIID(iid, ::IID_IPropertyNotifySink); }
+  bool Answers(const ::IID& iid) const override { return IsEqualIID(iid, IID_IPropertyNotifySink); }
 
  private:
   CFontHolder* m_holder;
@@ -119,7 +119,7 @@ class CFontHolder final : public CFontFacet {
       if (FAILED(hr)) return hr;
     }
     ::IFontDisp* disp = nullptr;
-    ::HRESULT hr = m_font->QueryInterface(::IID_IFontDisp, reinterpret_cast<void**>(&disp));
+    ::HRESULT hr = m_font->QueryInterface(IID_IFontDisp, reinterpret_cast<void**>(&disp));
     if (FAILED(hr)) return hr;
     out->vt = ::VT_DISPATCH;
     out->pdispVal = disp;
@@ -164,11 +164,11 @@ class CFontHolder final : public CFontFacet {
       font->Release();
       return E_OUTOFMEMORY;
     }
-    ::IConnectionPointContainer* container = nullptr;
-    ::IConnectionPoint* point = nullptr;
+    IConnectionPointContainer* container = nullptr;
+    IConnectionPoint* point = nullptr;
     ::DWORD cookie = 0;
-    if (SUCCEEDED(font->QueryInterface(::IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)))) {
-      if (SUCCEEDED(container->FindConnectionPoint(::IID_IPropertyNotifySink, &point)) &&
+    if (SUCCEEDED(font->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)))) {
+      if (SUCCEEDED(container->FindConnectionPoint(IID_IPropertyNotifySink, &point)) &&
           FAILED(point->Advise(sink, &cookie))) {
         point->Release();
         point = nullptr;
@@ -204,7 +204,7 @@ class CFontHolder final : public CFontFacet {
 
   ::IFont* m_font = nullptr;
   CFontSink* m_sink = nullptr;
-  ::IConnectionPoint* m_point = nullptr;
+  IConnectionPoint* m_point = nullptr;
   ::DWORD m_cookie = 0;
   CFontDesc m_desc;  // the control's font when this object was made or last followed
   CFontDesc m_seen;  // what the object said then
@@ -236,7 +236,7 @@ bool FontFromVariant(const ::VARIANT& in, CFontDesc* out) {
 }
 
 bool ReadFontObject(::IUnknown* object, FontParts parts, CFontDesc* out) {
-  auto font = QueryRef<::IFont>(object, ::IID_IFont);
+  auto font = QueryRef<::IFont>(object, IID_IFont);
   return font && ReadFont(font.Get(), parts, out);
 }
 

@@ -12,9 +12,9 @@ namespace {
 
 // One ambient property of a site's IDispatch; false when the site does not answer it.
 bool ReadAmbient(::IDispatch* ambient, ::DISPID id, ::VARIANT* value) {
-  ::VariantInit(value);
-  ::DISPPARAMS none{nullptr, nullptr, 0, 0};
-  return SUCCEEDED(ambient->Invoke(id, ::IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, value,
+  VariantInit(value);
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  return SUCCEEDED(ambient->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, value,
                                    nullptr, nullptr));
 }
 
@@ -27,14 +27,14 @@ COleFacet::COleFacet(CComControl& object)
       m_control(*this) {}
 
 void* COleFacet::Find(const ::IID& iid) {
-  if (::IsEqualIID(iid, ::IID_IOleObject)) return static_cast<::IOleObject*>(&m_oleObject);
-  if (::IsEqualIID(iid, ::IID_IOleWindow) || ::IsEqualIID(iid, ::IID_IOleInPlaceObject))
+  if (IsEqualIID(iid, IID_IOleObject)) return static_cast<::IOleObject*>(&m_oleObject);
+  if (IsEqualIID(iid, IID_IOleWindow) || IsEqualIID(iid, IID_IOleInPlaceObject))
     return static_cast<::IOleInPlaceObject*>(&m_inPlace);
-  if (::IsEqualIID(iid, ::IID_IOleInPlaceActiveObject)) return static_cast<::IOleInPlaceActiveObject*>(&m_inPlace);
-  if (::IsEqualIID(iid, ::IID_IOleControl)) return static_cast<::IOleControl*>(&m_control);
-  if (::IsEqualIID(iid, ::IID_IViewObject) || ::IsEqualIID(iid, ::IID_IViewObject2))
+  if (IsEqualIID(iid, IID_IOleInPlaceActiveObject)) return static_cast<::IOleInPlaceActiveObject*>(&m_inPlace);
+  if (IsEqualIID(iid, IID_IOleControl)) return static_cast<::IOleControl*>(&m_control);
+  if (IsEqualIID(iid, IID_IViewObject) || IsEqualIID(iid, IID_IViewObject2))
     return static_cast<::IViewObject2*>(&m_view);
-  if (::IsEqualIID(iid, ::IID_IQuickActivate)) return static_cast<::IQuickActivate*>(&m_control);
+  if (IsEqualIID(iid, IID_IQuickActivate)) return static_cast<::IQuickActivate*>(&m_control);
   return nullptr;
 }
 
@@ -45,11 +45,11 @@ void COleFacet::Close() {
   DropClientSite();
 }
 
-void COleFacet::SetClientSite(::IOleClientSite* site) {
+void COleFacet::SetClientSite(IOleClientSite* site) {
   m_inPlace.Deactivate();
   DropClientSite();
   if (!site) return;
-  m_clientSite = CComRef<::IOleClientSite>(site);
+  m_clientSite = CComRef<IOleClientSite>(site);
   ReadAmbients();
   m_object.Control()->SetClientSite(&m_siteWithoutWindow);
 }
@@ -72,13 +72,13 @@ void COleFacet::ReadAmbients() {
   if (auto ambient = QueryRef<::IDispatch>(m_clientSite.Get(), ::IID_IDispatch)) {
     ::VARIANT v;
     if (ReadAmbient(ambient.Get(), DISPID_AMBIENT_BACKCOLOR, &v) &&
-        SUCCEEDED(::VariantChangeType(&v, &v, 0, ::VT_I4)))
+        SUCCEEDED(VariantChangeType(&v, &v, 0, ::VT_I4)))
       a.backColor = OLE_COLOR(v.lVal);
-    ::VariantClear(&v);
+    VariantClear(&v);
     if (ReadAmbient(ambient.Get(), DISPID_AMBIENT_USERMODE, &v) &&
-        SUCCEEDED(::VariantChangeType(&v, &v, 0, ::VT_BOOL)))
+        SUCCEEDED(VariantChangeType(&v, &v, 0, VT_BOOL)))
       a.userMode = v.boolVal != VARIANT_FALSE;
-    ::VariantClear(&v);
+    VariantClear(&v);
     if (ReadAmbient(ambient.Get(), DISPID_AMBIENT_FONT, &v) && (v.vt == ::VT_DISPATCH || v.vt == ::VT_UNKNOWN)) {
       CFontDesc font;
       if (ReadFontObject(v.punkVal, FontParts::FaceAndSize, &font) && IsValidFont(font)) {
@@ -86,7 +86,7 @@ void COleFacet::ReadAmbients() {
         a.font = font;
       }
     }
-    ::VariantClear(&v);
+    VariantClear(&v);
   }
   const bool toDesign = m_ambients.userMode && !a.userMode;
   m_ambients = a;
@@ -94,7 +94,7 @@ void COleFacet::ReadAmbients() {
   if (toDesign) m_object.Control()->ReleaseCapture();
 }
 
-::SIZEL COleFacet::Extent() const {
+SIZEL COleFacet::Extent() const {
   int32_t cx = 0, cy = 0;
   m_object.Control()->GetExtent(&cx, &cy);
   if (cx == 0 && cy == 0) return {PixelsToHimetric(kDefaultWidth), PixelsToHimetric(kDefaultHeight)};
@@ -109,7 +109,7 @@ void COleFacet::ReadAmbients() {
 }
 
 CRect CSiteWithoutWindow::GetClientRect() {
-  const ::SIZEL extent = m_facet.Extent();
+  const SIZEL extent = m_facet.Extent();
   return CRect(0, 0, HimetricToPixels(extent.cx), HimetricToPixels(extent.cy));
 }
 

@@ -28,8 +28,8 @@ constexpr int32_t kDefaultWidth = 400;
 constexpr int32_t kDefaultHeight = 150;
 constexpr OLE_COLOR kStockBackColor = 0x8000000Fu;  // COLOR_BTNFACE
 
-inline int32_t PixelsToHimetric(int32_t pixels) { return ::MulDiv(pixels, 2540, 96); }
-inline int32_t HimetricToPixels(int32_t himetric) { return ::MulDiv(himetric, 96, 2540); }
+inline int32_t PixelsToHimetric(int32_t pixels) { return MulDiv(pixels, 2540, 96); }
+inline int32_t HimetricToPixels(int32_t himetric) { return MulDiv(himetric, 96, 2540); }
 
 // The container's ambient properties as the control uses them.
 struct CAmbients {
@@ -101,35 +101,35 @@ class COleObjectPart final : public COlePart, public ::IOleObject {
 
   TRELVOX_COM_FACET_UNKNOWN
 
-  ::HRESULT STDMETHODCALLTYPE SetClientSite(::IOleClientSite* site) override;
-  ::HRESULT STDMETHODCALLTYPE GetClientSite(::IOleClientSite** site) override;
-  ::HRESULT STDMETHODCALLTYPE SetHostNames(::LPCOLESTR, ::LPCOLESTR) override { return S_OK; }
+  ::HRESULT STDMETHODCALLTYPE SetClientSite(IOleClientSite* site) override;
+  ::HRESULT STDMETHODCALLTYPE GetClientSite(IOleClientSite** site) override;
+  ::HRESULT STDMETHODCALLTYPE SetHostNames(LPCOLESTR, LPCOLESTR) override { return S_OK; }
   ::HRESULT STDMETHODCALLTYPE Close(::DWORD saveOption) override;
-  ::HRESULT STDMETHODCALLTYPE SetMoniker(::DWORD, ::IMoniker*) override { return E_NOTIMPL; }
-  ::HRESULT STDMETHODCALLTYPE GetMoniker(::DWORD, ::DWORD, ::IMoniker** moniker) override;
-  ::HRESULT STDMETHODCALLTYPE InitFromData(::IDataObject*, ::BOOL, ::DWORD) override { return E_NOTIMPL; }
-  ::HRESULT STDMETHODCALLTYPE GetClipboardData(::DWORD, ::IDataObject** data) override;
-  ::HRESULT STDMETHODCALLTYPE DoVerb(::LONG verb, ::LPMSG, ::IOleClientSite* activeSite, ::LONG, ::HWND parent,
-                                     ::LPCRECT position) override;
-  ::HRESULT STDMETHODCALLTYPE EnumVerbs(::IEnumOLEVERB** verbs) override;
+  ::HRESULT STDMETHODCALLTYPE SetMoniker(::DWORD, IMoniker*) override { return E_NOTIMPL; }
+  ::HRESULT STDMETHODCALLTYPE GetMoniker(::DWORD, ::DWORD, IMoniker** moniker) override;
+  ::HRESULT STDMETHODCALLTYPE InitFromData(IDataObject*, ::BOOL, ::DWORD) override { return E_NOTIMPL; }
+  ::HRESULT STDMETHODCALLTYPE GetClipboardData(::DWORD, IDataObject** data) override;
+  ::HRESULT STDMETHODCALLTYPE DoVerb(::LONG verb, LPMSG, IOleClientSite* activeSite, ::LONG, ::HWND parent,
+                                     LPCRECT position) override;
+  ::HRESULT STDMETHODCALLTYPE EnumVerbs(IEnumOLEVERB** verbs) override;
   ::HRESULT STDMETHODCALLTYPE Update() override { return S_OK; }
   ::HRESULT STDMETHODCALLTYPE IsUpToDate() override { return S_OK; }
   ::HRESULT STDMETHODCALLTYPE GetUserClassID(::CLSID* clsid) override;
-  ::HRESULT STDMETHODCALLTYPE GetUserType(::DWORD form, ::LPOLESTR* type) override;
-  ::HRESULT STDMETHODCALLTYPE SetExtent(::DWORD aspect, ::SIZEL* size) override;
-  ::HRESULT STDMETHODCALLTYPE GetExtent(::DWORD aspect, ::SIZEL* size) override;
-  ::HRESULT STDMETHODCALLTYPE Advise(::IAdviseSink* sink, ::DWORD* connection) override;
+  ::HRESULT STDMETHODCALLTYPE GetUserType(::DWORD form, LPOLESTR* type) override;
+  ::HRESULT STDMETHODCALLTYPE SetExtent(::DWORD aspect, SIZEL* size) override;
+  ::HRESULT STDMETHODCALLTYPE GetExtent(::DWORD aspect, SIZEL* size) override;
+  ::HRESULT STDMETHODCALLTYPE Advise(IAdviseSink* sink, ::DWORD* connection) override;
   ::HRESULT STDMETHODCALLTYPE Unadvise(::DWORD connection) override;
-  ::HRESULT STDMETHODCALLTYPE EnumAdvise(::IEnumSTATDATA** advises) override;
+  ::HRESULT STDMETHODCALLTYPE EnumAdvise(IEnumSTATDATA** advises) override;
   ::HRESULT STDMETHODCALLTYPE GetMiscStatus(::DWORD aspect, ::DWORD* status) override;
-  ::HRESULT STDMETHODCALLTYPE SetColorScheme(::LOGPALETTE*) override { return E_NOTIMPL; }
+  ::HRESULT STDMETHODCALLTYPE SetColorScheme(LOGPALETTE*) override { return E_NOTIMPL; }
 
  private:
   ::HRESULT EnsureAdviseHolder();
   // The properties verb: the system's property frame over the pages the object names.
   ::HRESULT ShowPropertyPages(::HWND parent);
 
-  CComRef<::IOleAdviseHolder> m_adviseHolder;
+  CComRef<IOleAdviseHolder> m_adviseHolder;
 };
 
 // IOleWindow, IOleInPlaceObject and IOleInPlaceActiveObject (com_ole_inplace.cpp): in-place
@@ -141,7 +141,7 @@ class CInPlacePart final : public COlePart, public ::IOleInPlaceObject, public :
   TRELVOX_COM_FACET_UNKNOWN
 
   // In place (and UI) activation: the window made as a child of the in-place site's.
-  ::HRESULT Activate(bool uiActivate, ::IOleClientSite* activeSite, ::HWND parentGiven, ::LPCRECT positionGiven);
+  ::HRESULT Activate(bool uiActivate, IOleClientSite* activeSite, ::HWND parentGiven, LPCRECT positionGiven);
   // Out of in-place activation: the window goes, the site hears it; the control keeps its
   // client site, without a window.
   void Deactivate();
@@ -153,20 +153,20 @@ class CInPlacePart final : public COlePart, public ::IOleInPlaceObject, public :
   // IOleInPlaceObject
   ::HRESULT STDMETHODCALLTYPE InPlaceDeactivate() override;
   ::HRESULT STDMETHODCALLTYPE UIDeactivate() override;
-  ::HRESULT STDMETHODCALLTYPE SetObjectRects(::LPCRECT position, ::LPCRECT) override;
+  ::HRESULT STDMETHODCALLTYPE SetObjectRects(LPCRECT position, LPCRECT) override;
   ::HRESULT STDMETHODCALLTYPE ReactivateAndUndo() override { return INPLACE_E_NOTUNDOABLE; }
   // IOleInPlaceActiveObject
-  ::HRESULT STDMETHODCALLTYPE TranslateAccelerator(::LPMSG) override { return S_FALSE; }
+  ::HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG) override { return S_FALSE; }
   ::HRESULT STDMETHODCALLTYPE OnFrameWindowActivate(::BOOL) override { return S_OK; }
   ::HRESULT STDMETHODCALLTYPE OnDocWindowActivate(::BOOL) override { return S_OK; }
-  ::HRESULT STDMETHODCALLTYPE ResizeBorder(::LPCRECT, ::IOleInPlaceUIWindow*, ::BOOL) override { return S_OK; }
+  ::HRESULT STDMETHODCALLTYPE ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, ::BOOL) override { return S_OK; }
   ::HRESULT STDMETHODCALLTYPE EnableModeless(::BOOL) override { return S_OK; }
 
  private:
   // While in-place active:
-  CComRef<::IOleInPlaceSite> m_inPlaceSite;
-  CComRef<::IOleInPlaceFrame> m_frame;
-  CComRef<::IOleInPlaceUIWindow> m_uiWindow;
+  CComRef<IOleInPlaceSite> m_inPlaceSite;
+  CComRef<IOleInPlaceFrame> m_frame;
+  CComRef<IOleInPlaceUIWindow> m_uiWindow;
   std::unique_ptr<CInPlaceWindow> m_window;
   bool m_uiActive = false;
 };
@@ -183,22 +183,22 @@ class CViewPart final : public COlePart, public ::IViewObject2 {
   // The control's picture changed while it has no window: the container redraws it.
   void SendViewChange();
 
-  ::HRESULT STDMETHODCALLTYPE Draw(::DWORD aspect, ::LONG, void*, ::DVTARGETDEVICE*, ::HDC, ::HDC dc,
-                                   ::LPCRECTL bounds, ::LPCRECTL, ::BOOL(STDMETHODCALLTYPE*)(::ULONG_PTR),
-                                   ::ULONG_PTR) override;
-  ::HRESULT STDMETHODCALLTYPE GetColorSet(::DWORD, ::LONG, void*, ::DVTARGETDEVICE*, ::HDC,
-                                          ::LOGPALETTE** colors) override;
+  ::HRESULT STDMETHODCALLTYPE Draw(::DWORD aspect, ::LONG, void*, DVTARGETDEVICE*, ::HDC, ::HDC dc,
+                                   LPCRECTL bounds, LPCRECTL, ::BOOL(STDMETHODCALLTYPE*)(ULONG_PTR),
+                                   ULONG_PTR) override;
+  ::HRESULT STDMETHODCALLTYPE GetColorSet(::DWORD, ::LONG, void*, DVTARGETDEVICE*, ::HDC,
+                                          LOGPALETTE** colors) override;
   ::HRESULT STDMETHODCALLTYPE Freeze(::DWORD, ::LONG, void*, ::DWORD* freeze) override;
   ::HRESULT STDMETHODCALLTYPE Unfreeze(::DWORD) override { return E_NOTIMPL; }
-  ::HRESULT STDMETHODCALLTYPE SetAdvise(::DWORD aspects, ::DWORD advf, ::IAdviseSink* sink) override;
-  ::HRESULT STDMETHODCALLTYPE GetAdvise(::DWORD* aspects, ::DWORD* advf, ::IAdviseSink** sink) override;
-  ::HRESULT STDMETHODCALLTYPE GetExtent(::DWORD aspect, ::LONG, ::DVTARGETDEVICE*, ::LPSIZEL size) override;
+  ::HRESULT STDMETHODCALLTYPE SetAdvise(::DWORD aspects, ::DWORD advf, IAdviseSink* sink) override;
+  ::HRESULT STDMETHODCALLTYPE GetAdvise(::DWORD* aspects, ::DWORD* advf, IAdviseSink** sink) override;
+  ::HRESULT STDMETHODCALLTYPE GetExtent(::DWORD aspect, ::LONG, DVTARGETDEVICE*, LPSIZEL size) override;
 
  private:
   // The picture for (0, 0, w, h), made off screen and put at the bounds.
-  ::HRESULT DrawInto(::HDC target, const ::RECTL& bounds);
+  ::HRESULT DrawInto(::HDC target, const RECTL& bounds);
 
-  CComRef<::IAdviseSink> m_viewSink;
+  CComRef<IAdviseSink> m_viewSink;
   ::DWORD m_viewAspects = 0;
   ::DWORD m_viewAdvf = 0;
 };
@@ -212,14 +212,14 @@ class CControlPart final : public COlePart, public ::IOleControl, public ::IQuic
   TRELVOX_COM_FACET_UNKNOWN
 
   // IOleControl
-  ::HRESULT STDMETHODCALLTYPE GetControlInfo(::CONTROLINFO* info) override;
-  ::HRESULT STDMETHODCALLTYPE OnMnemonic(::MSG*) override { return E_NOTIMPL; }
+  ::HRESULT STDMETHODCALLTYPE GetControlInfo(CONTROLINFO* info) override;
+  ::HRESULT STDMETHODCALLTYPE OnMnemonic(MSG*) override { return E_NOTIMPL; }
   ::HRESULT STDMETHODCALLTYPE OnAmbientPropertyChange(::DISPID) override;
   ::HRESULT STDMETHODCALLTYPE FreezeEvents(::BOOL freeze) override;
   // IQuickActivate
-  ::HRESULT STDMETHODCALLTYPE QuickActivate(::QACONTAINER* container, ::QACONTROL* control) override;
-  ::HRESULT STDMETHODCALLTYPE SetContentExtent(::LPSIZEL size) override;
-  ::HRESULT STDMETHODCALLTYPE GetContentExtent(::LPSIZEL size) override;
+  ::HRESULT STDMETHODCALLTYPE QuickActivate(QACONTAINER* container, QACONTROL* control) override;
+  ::HRESULT STDMETHODCALLTYPE SetContentExtent(LPSIZEL size) override;
+  ::HRESULT STDMETHODCALLTYPE GetContentExtent(LPSIZEL size) override;
 
  private:
   // Connects a sink to the object's connection point for iid, where it has one.
@@ -240,9 +240,9 @@ class COleFacet final : public CComFacet {
   CInPlacePart& InPlace() { return m_inPlace; }
   CViewPart& View() { return m_view; }
 
-  ::IOleClientSite* ClientSite() const { return m_clientSite.Get(); }
+  IOleClientSite* ClientSite() const { return m_clientSite.Get(); }
   // A new client site (null: none): the old one is let go and the ambient properties read.
-  void SetClientSite(::IOleClientSite* site);
+  void SetClientSite(IOleClientSite* site);
   // The control's host site while it has no window of its own.
   IHostSite* SiteWithoutWindow() { return &m_siteWithoutWindow; }
   const CAmbients& Ambients() const { return m_ambients; }
@@ -254,7 +254,7 @@ class COleFacet final : public CComFacet {
   void ReadAmbients();
 
   // The extent in HIMETRIC: the container's, or the default one.
-  ::SIZEL Extent() const;
+  SIZEL Extent() const;
   // The class's OLEMISC flags.
   ::DWORD MiscStatus() const;
 
@@ -262,7 +262,7 @@ class COleFacet final : public CComFacet {
   void DropClientSite();
 
   CSiteWithoutWindow m_siteWithoutWindow;
-  CComRef<::IOleClientSite> m_clientSite;
+  CComRef<IOleClientSite> m_clientSite;
   CAmbients m_ambients;
   CAmbients m_quick;
   bool m_quickActivated = false;

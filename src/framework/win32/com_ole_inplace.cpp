@@ -6,24 +6,24 @@
 
 namespace trelvox::com::ole {
 
-::HRESULT CInPlacePart::Activate(bool uiActivate, ::IOleClientSite* activeSite, ::HWND parentGiven,
-                                 ::LPCRECT positionGiven) {
-  ::IOleClientSite* site = m_facet.ClientSite() ? m_facet.ClientSite() : activeSite;
+::HRESULT CInPlacePart::Activate(bool uiActivate, IOleClientSite* activeSite, ::HWND parentGiven,
+                                 LPCRECT positionGiven) {
+  IOleClientSite* site = m_facet.ClientSite() ? m_facet.ClientSite() : activeSite;
   if (!site) return E_UNEXPECTED;
   m_object.EnsureInitialised();
   if (!m_inPlaceSite) {
-    auto ips = QueryRef<::IOleInPlaceSite>(site, ::IID_IOleInPlaceSite);
+    auto ips = QueryRef<IOleInPlaceSite>(site, IID_IOleInPlaceSite);
     if (!ips) return E_NOINTERFACE;
     if (ips->CanInPlaceActivate() != S_OK) return E_FAIL;
     ips->OnInPlaceActivate();
     ::HWND parent = nullptr;
     if (FAILED(ips->GetWindow(&parent)) || !parent) parent = parentGiven;
-    CComRef<::IOleInPlaceFrame> frame;
-    CComRef<::IOleInPlaceUIWindow> uiWindow;
-    ::RECT position{}, clip{};
-    ::OLEINPLACEFRAMEINFO info{};
+    CComRef<IOleInPlaceFrame> frame;
+    CComRef<IOleInPlaceUIWindow> uiWindow;
+    RECT position{}, clip{};
+    OLEINPLACEFRAMEINFO info{};
     info.cb = sizeof info;
-    const ::SIZEL extent = m_facet.Extent();
+    const SIZEL extent = m_facet.Extent();
     if (FAILED(ips->GetWindowContext(frame.Out(), uiWindow.Out(), &position, &clip, &info))) {
       if (positionGiven) position = *positionGiven;
       else position = {0, 0, HimetricToPixels(extent.cx), HimetricToPixels(extent.cy)};
@@ -44,7 +44,7 @@ namespace trelvox::com::ole {
       ips->OnInPlaceDeactivate();
       throw;
     }
-    ::MoveWindow(m_window->Hwnd(), position.left, position.top, width, height, 0);
+    MoveWindow(m_window->Hwnd(), position.left, position.top, width, height, 0);
     m_inPlaceSite = std::move(ips);
     m_frame = std::move(frame);
     m_uiWindow = std::move(uiWindow);
@@ -53,11 +53,11 @@ namespace trelvox::com::ole {
     m_window->Attach(control);
     control->InvalidateControl();
   }
-  if (m_window->Hwnd() && !::IsWindowVisible(m_window->Hwnd())) ::ShowWindow(m_window->Hwnd(), SW_SHOWNA);
+  if (m_window->Hwnd() && !IsWindowVisible(m_window->Hwnd())) ShowWindow(m_window->Hwnd(), SW_SHOWNA);
   if (uiActivate && !m_uiActive) {
     m_uiActive = true;
     m_inPlaceSite->OnUIActivate();
-    if (m_window->Hwnd()) ::SetFocus(m_window->Hwnd());
+    if (m_window->Hwnd()) SetFocus(m_window->Hwnd());
     if (m_frame) m_frame->SetActiveObject(static_cast<::IOleInPlaceActiveObject*>(this), nullptr);
     if (m_uiWindow) m_uiWindow->SetActiveObject(static_cast<::IOleInPlaceActiveObject*>(this), nullptr);
   }
@@ -73,7 +73,7 @@ void CInPlacePart::Deactivate() {
   }
   m_frame.Reset();
   m_uiWindow.Reset();
-  CComRef<::IOleInPlaceSite> site = std::move(m_inPlaceSite);
+  CComRef<IOleInPlaceSite> site = std::move(m_inPlaceSite);
   if (m_facet.ClientSite()) m_object.Control()->SetClientSite(m_facet.SiteWithoutWindow());
   site->OnInPlaceDeactivate();
 }
@@ -102,10 +102,10 @@ void CInPlacePart::Deactivate() {
   });
 }
 
-::HRESULT STDMETHODCALLTYPE CInPlacePart::SetObjectRects(::LPCRECT position, ::LPCRECT) {
+::HRESULT STDMETHODCALLTYPE CInPlacePart::SetObjectRects(LPCRECT position, LPCRECT) {
   if (!position) return E_POINTER;
   if (::HWND hwnd = Hwnd())
-    ::MoveWindow(hwnd, position->left, position->top, std::max<::LONG>(0, position->right - position->left),
+    MoveWindow(hwnd, position->left, position->top, std::max<::LONG>(0, position->right - position->left),
                  std::max<::LONG>(0, position->bottom - position->top), 1);
   return S_OK;
 }
