@@ -2,6 +2,7 @@
 // IClassFactory over each COleObjectFactory, and the control's COM object over each control it
 // creates: IUnknown, IDispatch through the member table, and the facets' interfaces.
 #include "framework/win32/com_object.h"
+#include "framework/win32/com_ref.h"
 
 #include <olectl.h>
 #undef VT_FONT  // the system's other name of VT_DISPATCH; VT_FONT here is the platform's
@@ -15,29 +16,27 @@ namespace com {
 
 HMODULE ThisModule() {
   HMODULE module = nullptr;
-  ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<LPCWSTR>(&ThisModule), &module);
   return module;
 }
 
-::HRESULT LoadModuleTypeLib(::ITypeLib** lib) {
+::HRESULT LoadModuleTypeLib(ITypeLib** lib) {
   if (!lib) return E_POINTER;
   *lib = nullptr;
   wchar_t path[MAX_PATH * 4];
-  ::DWORD n = ::GetModuleFileNameW(ThisModule(), path, MAX_PATH * 4);
+  ::DWORD n = GetModuleFileNameW(ThisModule(), path, MAX_PATH * 4);
   if (n == 0 || n >= MAX_PATH * 4) return E_FAIL;
-  return ::LoadTypeLibEx(path, REGKIND_NONE, lib);
+  return LoadTypeLibEx(path, REGKIND_NONE, lib);
 }
 
-::HRESULT LoadTypeInfo(const ::GUID& guid, ::ITypeInfo** info) {
+::HRESULT LoadTypeInfo(const ::GUID& guid, ITypeInfo** info) {
   if (!info) return E_POINTER;
   *info = nullptr;
-  ::ITypeLib* lib = nullptr;
-  ::HRESULT hr = LoadModuleTypeLib(&lib);
+  CComRef<ITypeLib> lib;
+  ::HRESULT hr = LoadModuleTypeLib(lib.Out());
   if (FAILED(hr)) return hr;
-  hr = lib->GetTypeInfoOfGuid(guid, info);
-  lib->Release();
-  return hr;
+  return lib->GetTypeInfoOfGuid(guid, info);
 }
 
 CComControl::CComControl(COleControl* control) : m_control(control) {
@@ -60,12 +59,12 @@ void CComControl::EnsureInitialised() {
 }
 
 bool CComControl::Answers(const ::IID& iid) const {
-  return ::IsEqualIID(iid, ::IID_IDispatch) || FromSystem(iid) == m_control->GetDispatchIID();
+  return IsEqualIID(iid, ::IID_IDispatch) || FromSystem(iid) == m_control->GetDispatchIID();
 }
 
 ::HRESULT STDMETHODCALLTYPE CComControl::QueryInterface(const ::IID& iid, void** object) {
   if (!object) return E_POINTER;
-  if (::IsEqualIID(iid, ::IID_IUnknown) || Answers(iid)) {
+  if (IsEqualIID(iid, ::IID_IUnknown) || Answers(iid)) {
     *object = static_cast<::IDispatch*>(this);
   } else {
     *object = nullptr;
@@ -77,8 +76,8 @@ bool CComControl::Answers(const ::IID& iid) const {
   return S_OK;
 }
 
-::ULONG STDMETHODCALLTYPE CComControl::Release() {
-  ::ULONG left = --m_refs;
+ULONG STDMETHODCALLTYPE CComControl::Release() {
+  ULONG left = --m_refs;
   if (left) return left;
   if (!m_closing) {
     // The facets let go of what they hold first; what they release may call back here.
@@ -97,14 +96,14 @@ bool CComControl::Answers(const ::IID& iid) const {
   return S_OK;
 }
 
-::HRESULT STDMETHODCALLTYPE CComControl::GetTypeInfo(::UINT index, ::LCID, ::ITypeInfo** info) {
+::HRESULT STDMETHODCALLTYPE CComControl::GetTypeInfo(::UINT index, ::LCID, ITypeInfo** info) {
   if (!info) return E_POINTER;
   *info = nullptr;
   if (index != 0) return DISP_E_BADINDEX;
   return LoadTypeInfo(ToSystem(m_control->GetDispatchIID()), info);
 }
 
-::HRESULT STDMETHODCALLTYPE CComControl::GetIDsOfNames(const ::IID&, ::LPOLESTR* names, ::UINT count, ::LCID,
+::HRESULT STDMETHODCALLTYPE CComControl::GetIDsOfNames(const ::IID&, LPOLESTR* names, ::UINT count, ::LCID,
                                                         ::DISPID* ids) {
   if ((!names || !ids) && count) return E_POINTER;
   try {
@@ -125,23 +124,19 @@ bool CComControl::Answers(const ::IID& iid) const {
 }
 
 ::HRESULT STDMETHODCALLTYPE CComControl::Invoke(::DISPID id, const ::IID&, ::LCID, ::WORD flags,
-                                                 ::DISPPARAMS* params, ::VARIANT* result, ::EXCEPINFO* excep,
+                                                 DISPPARAMS* params, ::VARIANT* result, ::EXCEPINFO* excep,
                                                  ::UINT* argErr) {
   // A sink told during the call (an event, a property change) may let go of the caller's
   // reference: the object stays until the call ends.
-  struct CHold {
-    CComControl* object;
-    ~CHold() { object->Release(); }
-  } hold{this};
-  AddRef();
+  const CComRef<CComControl> hold(this);
   return Guarded([&] { return Call(id, flags, params, result, excep, argErr); });
 }
 
-::HRESULT CComControl::Call(::DISPID id, ::WORD flags, ::DISPPARAMS* params, ::VARIANT* result,
+::HRESULT CComControl::Call(::DISPID id, ::WORD flags, DISPPARAMS* params, ::VARIANT* result,
                             ::EXCEPINFO* excep, ::UINT* argErr) {
-  static ::DISPPARAMS none{nullptr, nullptr, 0, 0};
+  static DISPPARAMS none{nullptr, nullptr, 0, 0};
   if (!params) params = &none;
-  if (result) ::VariantInit(result);
+  if (result) VariantInit(result);
   EnsureInitialised();
   const DispMember* m = m_control->GetDispatchTable().Find(id);
   if (!m) return DISP_E_MEMBERNOTFOUND;
@@ -219,7 +214,7 @@ bool CComControl::Answers(const ::IID& iid) const {
   if (FAILED(hr)) return hr;
   for (CArgument& a : args)
     if (a.writeBack) {
-      ::VariantClear(a.writeBack);
+      VariantClear(a.writeBack);
       a.writeBack->vt = ::VT_I4;
       a.writeBack->lVal = a.held;
     }
@@ -237,7 +232,7 @@ class CComClassFactory final : public CComObject<::IClassFactory> {
  public:
   explicit CComClassFactory(COleObjectFactory& factory) : m_factory(factory) {}
 
-  bool Answers(const ::IID& iid) const override { return ::IsEqualIID(iid, ::IID_IClassFactory); }
+  bool Answers(const ::IID& iid) const override { return IsEqualIID(iid, ::IID_IClassFactory); }
 
   ::HRESULT STDMETHODCALLTYPE CreateInstance(::IUnknown* outer, const ::IID& iid, void** object) override {
     if (!object) return E_POINTER;
@@ -253,16 +248,14 @@ class CComClassFactory final : public CComObject<::IClassFactory> {
       static_cast<IDispatch*>(made)->Release();
       return CLASS_E_CLASSNOTAVAILABLE;
     }
-    CComControl* com = nullptr;
+    CComRef<CComControl> com;
     try {
-      com = new CComControl(control);
+      com = CComRef<CComControl>::Adopt(new CComControl(control));
     } catch (...) {
       control->Release();
       return E_OUTOFMEMORY;
     }
-    hr = com->QueryInterface(iid, object);
-    com->Release();
-    return hr;
+    return com->QueryInterface(iid, object);
   }
 
   ::HRESULT STDMETHODCALLTYPE LockServer(::BOOL lock) override { return m_factory.LockServer(lock ? TRUE : FALSE); }
@@ -275,12 +268,9 @@ class CComClassFactory final : public CComObject<::IClassFactory> {
 }  // namespace com
 
 HRESULT ExportClassObject(COleObjectFactory& factory, const IID& iid, void** object) {
-  auto* f = new (std::nothrow) com::CComClassFactory(factory);
+  auto f = com::CComRef<com::CComClassFactory>::Adopt(new (std::nothrow) com::CComClassFactory(factory));
   if (!f) return E_OUTOFMEMORY;
-  ::GUID id = com::ToSystem(iid);
-  HRESULT hr = f->QueryInterface(id, object);
-  f->Release();
-  return hr;
+  return f->QueryInterface(com::ToSystem(iid), object);
 }
 
 }  // namespace trelvox

@@ -2,6 +2,7 @@
 // on IPropertyNotifySink, their enumerators, and the class information (IProvideClassInfo2)
 // that tells a container which interface to sink.
 #include "framework/win32/com_object.h"
+#include "framework/win32/com_ref.h"
 
 #include <olectl.h>
 
@@ -12,10 +13,10 @@ namespace trelvox::com {
 namespace {
 
 // Enumerators hand out references of their own; they keep the module loaded while they live.
-inline void Hold(::IConnectionPoint* p) { p->AddRef(); }
-inline void Drop(::IConnectionPoint* p) { p->Release(); }
-inline void Hold(::CONNECTDATA& d) { d.pUnk->AddRef(); }
-inline void Drop(::CONNECTDATA& d) { d.pUnk->Release(); }
+inline void Hold(IConnectionPoint* p) { p->AddRef(); }
+inline void Drop(IConnectionPoint* p) { p->Release(); }
+inline void Hold(CONNECTDATA& d) { d.pUnk->AddRef(); }
+inline void Drop(CONNECTDATA& d) { d.pUnk->Release(); }
 
 template <typename Interface, typename Item>
 class CEnum final : public CComObject<Interface> {
@@ -30,10 +31,10 @@ class CEnum final : public CComObject<Interface> {
     AfxOleUnlockApp();
   }
 
-  ::HRESULT STDMETHODCALLTYPE Next(::ULONG count, Item* items, ::ULONG* fetched) override {
+  ::HRESULT STDMETHODCALLTYPE Next(ULONG count, Item* items, ULONG* fetched) override {
     if (!items) return E_POINTER;
     if (!fetched && count != 1) return E_INVALIDARG;
-    ::ULONG n = 0;
+    ULONG n = 0;
     for (; n < count && m_pos < m_items.size(); ++n, ++m_pos) {
       items[n] = m_items[m_pos];
       Hold(items[n]);
@@ -41,7 +42,7 @@ class CEnum final : public CComObject<Interface> {
     if (fetched) *fetched = n;
     return n == count ? S_OK : S_FALSE;
   }
-  ::HRESULT STDMETHODCALLTYPE Skip(::ULONG count) override {
+  ::HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
     if (count > m_items.size() - m_pos) {
       m_pos = m_items.size();
       return S_FALSE;
@@ -63,7 +64,7 @@ class CEnum final : public CComObject<Interface> {
   }
 
  protected:
-  bool Answers(const ::IID& iid) const override { return ::IsEqualIID(iid, m_iid); }
+  bool Answers(const ::IID& iid) const override { return IsEqualIID(iid, m_iid); }
 
  private:
   const ::IID& m_iid;
@@ -71,12 +72,12 @@ class CEnum final : public CComObject<Interface> {
   size_t m_pos;
 };
 
-using CEnumConnections = CEnum<::IEnumConnections, ::CONNECTDATA>;
-using CEnumConnectionPoints = CEnum<::IEnumConnectionPoints, ::IConnectionPoint*>;
+using CEnumConnections = CEnum<IEnumConnections, CONNECTDATA>;
+using CEnumConnectionPoints = CEnum<IEnumConnectionPoints, IConnectionPoint*>;
 
 // One connection point of the control: the sinks advised on one interface, each held under its
 // cookie. It lives as long as the control's object, which its references keep alive.
-class CConnectionPoint final : public ::IConnectionPoint {
+class CConnectionPoint final : public IConnectionPoint {
  public:
   // sink: the interface each sink must answer; also: a second one it may answer instead
   // (IDispatch for the event dispinterface), or null.
@@ -86,44 +87,37 @@ class CConnectionPoint final : public ::IConnectionPoint {
 
   ::HRESULT STDMETHODCALLTYPE QueryInterface(const ::IID& iid, void** out) override {
     if (!out) return E_POINTER;
-    if (::IsEqualIID(iid, ::IID_IUnknown) || ::IsEqualIID(iid, ::IID_IConnectionPoint)) {
-      *out = static_cast<::IConnectionPoint*>(this);
+    if (IsEqualIID(iid, ::IID_IUnknown) || IsEqualIID(iid, IID_IConnectionPoint)) {
+      *out = static_cast<IConnectionPoint*>(this);
       AddRef();
       return S_OK;
     }
     *out = nullptr;
     return E_NOINTERFACE;
   }
-  ::ULONG STDMETHODCALLTYPE AddRef() override { return m_object.AddRef(); }
-  ::ULONG STDMETHODCALLTYPE Release() override { return m_object.Release(); }
+  ULONG STDMETHODCALLTYPE AddRef() override { return m_object.AddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return m_object.Release(); }
 
   ::HRESULT STDMETHODCALLTYPE GetConnectionInterface(::IID* iid) override {
     if (!iid) return E_POINTER;
     *iid = m_iid;
     return S_OK;
   }
-  ::HRESULT STDMETHODCALLTYPE GetConnectionPointContainer(::IConnectionPointContainer** container) override {
+  ::HRESULT STDMETHODCALLTYPE GetConnectionPointContainer(IConnectionPointContainer** container) override {
     if (!container) return E_POINTER;
-    return m_object.QueryInterface(::IID_IConnectionPointContainer, reinterpret_cast<void**>(container));
+    return m_object.QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(container));
   }
   ::HRESULT STDMETHODCALLTYPE Advise(::IUnknown* sink, ::DWORD* cookie) override {
     if (!cookie) return E_POINTER;
     *cookie = 0;
     if (!sink) return E_POINTER;
     return Guarded([&]() -> ::HRESULT {
-      ::IUnknown* held = nullptr;
-      if (FAILED(sink->QueryInterface(m_iid, reinterpret_cast<void**>(&held))) || !held) {
-        held = nullptr;
-        if (!m_also || FAILED(sink->QueryInterface(*m_also, reinterpret_cast<void**>(&held))) || !held)
-          return CONNECT_E_CANNOTCONNECT;
-      }
+      auto held = QueryRef<::IUnknown>(sink, m_iid);
+      if (!held && m_also) held = QueryRef<::IUnknown>(sink, *m_also);
+      if (!held) return CONNECT_E_CANNOTCONNECT;
       if (++m_next == 0) ++m_next;  // 0 is no cookie
-      try {
-        m_sinks.push_back({held, m_next});
-      } catch (...) {
-        held->Release();
-        throw;
-      }
+      m_sinks.push_back({held.Get(), m_next});
+      held.Detach();  // the connection's now
       *cookie = m_next;
       return S_OK;
     });
@@ -138,18 +132,18 @@ class CConnectionPoint final : public ::IConnectionPoint {
     }
     return CONNECT_E_NOCONNECTION;
   }
-  ::HRESULT STDMETHODCALLTYPE EnumConnections(::IEnumConnections** out) override {
+  ::HRESULT STDMETHODCALLTYPE EnumConnections(IEnumConnections** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
     return Guarded([&] {
-      *out = new CEnumConnections(::IID_IEnumConnections, m_sinks);
+      *out = new CEnumConnections(IID_IEnumConnections, m_sinks);
       return S_OK;
     });
   }
 
   // The sinks connected now, each with a reference of the caller's (who drops them).
-  std::vector<::CONNECTDATA> Snapshot() const {
-    std::vector<::CONNECTDATA> now = m_sinks;
+  std::vector<CONNECTDATA> Snapshot() const {
+    std::vector<CONNECTDATA> now = m_sinks;
     for (auto& d : now) d.pUnk->AddRef();
     return now;
   }
@@ -159,7 +153,7 @@ class CConnectionPoint final : public ::IConnectionPoint {
     return false;
   }
   void DisconnectAll() {
-    std::vector<::CONNECTDATA> sinks;
+    std::vector<CONNECTDATA> sinks;
     sinks.swap(m_sinks);
     for (auto& d : sinks) d.pUnk->Release();
   }
@@ -168,27 +162,27 @@ class CConnectionPoint final : public ::IConnectionPoint {
   CComControl& m_object;
   const ::IID m_iid;
   const ::IID* m_also;
-  std::vector<::CONNECTDATA> m_sinks;
+  std::vector<CONNECTDATA> m_sinks;
   ::DWORD m_next = 0;
 };
 
 class CEventFacet final : public CComFacet,
-                          public ::IConnectionPointContainer,
-                          public ::IProvideClassInfo2,
+                          public IConnectionPointContainer,
+                          public IProvideClassInfo2,
                           public IEventSink {
  public:
   explicit CEventFacet(CComControl& object)
       : CComFacet(object),
         m_events(object, ToSystem(object.Control()->GetEventIID()), &::IID_IDispatch),
-        m_notify(object, ::IID_IPropertyNotifySink, nullptr) {
+        m_notify(object, IID_IPropertyNotifySink, nullptr) {
     m_cookie = object.Control()->Advise(this);
   }
   ~CEventFacet() override { m_object.Control()->Unadvise(m_cookie); }
 
   void* Find(const ::IID& iid) override {
-    if (::IsEqualIID(iid, ::IID_IConnectionPointContainer)) return static_cast<::IConnectionPointContainer*>(this);
-    if (::IsEqualIID(iid, ::IID_IProvideClassInfo) || ::IsEqualIID(iid, ::IID_IProvideClassInfo2))
-      return static_cast<::IProvideClassInfo2*>(this);
+    if (IsEqualIID(iid, IID_IConnectionPointContainer)) return static_cast<IConnectionPointContainer*>(this);
+    if (IsEqualIID(iid, IID_IProvideClassInfo) || IsEqualIID(iid, IID_IProvideClassInfo2))
+      return static_cast<IProvideClassInfo2*>(this);
     return nullptr;
   }
   void Close() override {
@@ -199,21 +193,21 @@ class CEventFacet final : public CComFacet,
   TRELVOX_COM_FACET_UNKNOWN
 
   // IConnectionPointContainer
-  ::HRESULT STDMETHODCALLTYPE EnumConnectionPoints(::IEnumConnectionPoints** out) override {
+  ::HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
     return Guarded([&] {
-      *out = new CEnumConnectionPoints(::IID_IEnumConnectionPoints, {&m_events, &m_notify});
+      *out = new CEnumConnectionPoints(IID_IEnumConnectionPoints, {&m_events, &m_notify});
       return S_OK;
     });
   }
-  ::HRESULT STDMETHODCALLTYPE FindConnectionPoint(const ::IID& iid, ::IConnectionPoint** out) override {
+  ::HRESULT STDMETHODCALLTYPE FindConnectionPoint(const ::IID& iid, IConnectionPoint** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
     ::IID each;
     for (CConnectionPoint* cp : {&m_events, &m_notify}) {
       cp->GetConnectionInterface(&each);
-      if (::IsEqualIID(iid, each)) {
+      if (IsEqualIID(iid, each)) {
         *out = cp;
         cp->AddRef();
         return S_OK;
@@ -223,7 +217,7 @@ class CEventFacet final : public CComFacet,
   }
 
   // IProvideClassInfo2
-  ::HRESULT STDMETHODCALLTYPE GetClassInfo(::ITypeInfo** info) override {
+  ::HRESULT STDMETHODCALLTYPE GetClassInfo(ITypeInfo** info) override {
     if (!info) return E_POINTER;
     return LoadTypeInfo(ToSystem(m_object.Control()->GetClassID()), info);
   }
@@ -241,7 +235,7 @@ class CEventFacet final : public CComFacet,
   // arguments last first. A sink that fails is passed over; one disconnected meanwhile (by
   // itself or by another sink) is not told.
   void OnEvent(const EventMember& event, const std::vector<CVariant>& args) override {
-    std::vector<::CONNECTDATA> sinks;
+    std::vector<CONNECTDATA> sinks;
     try {
       sinks = m_events.Snapshot();
     } catch (...) {
@@ -256,7 +250,7 @@ class CEventFacet final : public CComFacet,
   // The property id changed, or (request) is about to: the property sinks are told. A sink that
   // answers S_FALSE to a request refuses the change.
   bool Notify(::DISPID id, bool request) {
-    std::vector<::CONNECTDATA> sinks;
+    std::vector<CONNECTDATA> sinks;
     try {
       sinks = m_notify.Snapshot();
     } catch (...) {
@@ -285,23 +279,23 @@ class CEventFacet final : public CComFacet,
     } catch (...) {
       return;
     }
-    for (auto& a : v) ::VariantInit(&a);
+    for (auto& a : v) VariantInit(&a);
     bool ok = true;
     for (size_t i = 0; i < n; ++i) ok = ToVariant(args[i], &v[n - 1 - i]) && ok;
     if (ok) {
-      ::DISPPARAMS params{v.data(), nullptr, ::UINT(n), 0};
+      DISPPARAMS params{v.data(), nullptr, ::UINT(n), 0};
       ::VARIANT result;
-      ::VariantInit(&result);
+      VariantInit(&result);
       ::EXCEPINFO excep;
       std::memset(&excep, 0, sizeof excep);
       ::UINT argErr = 0;
       sink->Invoke(event.id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, &excep, &argErr);
-      ::VariantClear(&result);
-      ::SysFreeString(excep.bstrSource);
-      ::SysFreeString(excep.bstrDescription);
-      ::SysFreeString(excep.bstrHelpFile);
+      VariantClear(&result);
+      SysFreeString(excep.bstrSource);
+      SysFreeString(excep.bstrDescription);
+      SysFreeString(excep.bstrHelpFile);
     }
-    for (auto& a : v) ::VariantClear(&a);
+    for (auto& a : v) VariantClear(&a);
   }
 
   CConnectionPoint m_events;
@@ -310,14 +304,9 @@ class CEventFacet final : public CComFacet,
 };
 
 CEventFacet* EventsOf(CComControl& object) {
-  ::IConnectionPointContainer* container = nullptr;
-  if (FAILED(object.QueryInterface(::IID_IConnectionPointContainer, reinterpret_cast<void**>(&container))) ||
-      !container)
-    return nullptr;
+  auto container = QueryRef<IConnectionPointContainer>(&object, IID_IConnectionPointContainer);
   // The container of this object is always the event facet.
-  auto* facet = static_cast<CEventFacet*>(container);
-  container->Release();
-  return facet;
+  return container ? static_cast<CEventFacet*>(container.Get()) : nullptr;
 }
 
 }  // namespace

@@ -12,43 +12,56 @@
 #include <new>
 
 #include "framework/propexchange.h"
+#include "framework/win32/com_ref.h"
 
 namespace trelvox::com {
 
 namespace {
 
 // A font object's size is a CY, points in units of 1/10,000; the description's is points.
-::CY PointsToCy(float points) {
-  ::CY cy;
+CY PointsToCy(float points) {
+  CY cy;
   cy.int64 = std::llround(double(points) * 10000.0);
   return cy;
 }
 
-float CyToPoints(const ::CY& cy) { return float(double(cy.int64) / 10000.0); }
+float CyToPoints(const CY& cy) { return float(double(cy.int64) / 10000.0); }
 
-bool ReadFont(::IFont* font, CFontDesc* out) {
+bool ReadFont(::IFont* font, FontParts parts, CFontDesc* out) {
   ::BSTR name = nullptr;
-  ::CY size{};
+  CY size{};
   ::BOOL bold = 0, italic = 0, underline = 0, strike = 0;
-  bool ok = SUCCEEDED(font->get_Name(&name)) && SUCCEEDED(font->get_Size(&size)) &&
-            SUCCEEDED(font->get_Bold(&bold)) && SUCCEEDED(font->get_Italic(&italic)) &&
-            SUCCEEDED(font->get_Underline(&underline)) && SUCCEEDED(font->get_Strikethrough(&strike));
+  bool ok = SUCCEEDED(font->get_Name(&name)) && SUCCEEDED(font->get_Size(&size));
+  if (parts == FontParts::FaceAndSize) {
+    ok = ok && name;
+    if (ok) {
+      if (FAILED(font->get_Bold(&bold))) bold = 0;
+      if (FAILED(font->get_Italic(&italic))) italic = 0;
+      if (FAILED(font->get_Underline(&underline))) underline = 0;
+      if (FAILED(font->get_Strikethrough(&strike))) strike = 0;
+    }
+  } else {
+    ok = ok && SUCCEEDED(font->get_Bold(&bold)) && SUCCEEDED(font->get_Italic(&italic)) &&
+         SUCCEEDED(font->get_Underline(&underline)) && SUCCEEDED(font->get_Strikethrough(&strike));
+  }
   if (ok) {
-    out->face = name ? win32::Narrow(name, ::SysStringLen(name)) : std::string();
+    out->face = name ? win32::Narrow(name, SysStringLen(name)) : std::string();
     out->size = CyToPoints(size);
     out->bold = bold != 0;
     out->italic = italic != 0;
     out->underline = underline != 0;
     out->strikethrough = strike != 0;
   }
-  ::SysFreeString(name);
+  SysFreeString(name);
   return ok;
 }
+
+bool ReadFont(::IFont* font, CFontDesc* out) { return ReadFont(font, FontParts::All, out); }
 
 void WriteFont(::IFont* font, const CFontDesc& desc) {
   if (::BSTR name = ToBstr(desc.face)) {
     font->put_Name(name);
-    ::SysFreeString(name);
+    SysFreeString(name);
   }
   font->put_Size(PointsToCy(desc.size));
   font->put_Bold(desc.bold);
@@ -59,7 +72,7 @@ void WriteFont(::IFont* font, const CFontDesc& desc) {
 
 ::HRESULT MakeFont(const CFontDesc& desc, ::IFont** font) {
   std::wstring name = win32::Widen(desc.face);
-  ::FONTDESC fd{};
+  FONTDESC fd{};
   fd.cbSizeofstruct = sizeof fd;
   fd.lpstrName = name.data();
   fd.cySize = PointsToCy(desc.size);
@@ -68,7 +81,7 @@ void WriteFont(::IFont* font, const CFontDesc& desc) {
   fd.fItalic = desc.italic;
   fd.fUnderline = desc.underline;
   fd.fStrikethrough = desc.strikethrough;
-  return ::OleCreateFontIndirect(&fd, ::IID_IFont, reinterpret_cast<void**>(font));
+  return OleCreateFontIndirect(&fd, IID_IFont, reinterpret_cast<void**>(font));
 }
 
 class CFontHolder;
@@ -84,7 +97,7 @@ class CFontSink final : public CComObject<::IPropertyNotifySink> {
   ::HRESULT STDMETHODCALLTYPE OnRequestEdit(::DISPID) override { return S_OK; }
 
  protected:
-  bool Answers(const ::IID& iid) const override { return ::IsEqualIID(iid, ::IID_IPropertyNotifySink); }
+  bool Answers(const ::IID& iid) const override { return IsEqualIID(iid, IID_IPropertyNotifySink); }
 
  private:
   CFontHolder* m_holder;
@@ -106,7 +119,7 @@ class CFontHolder final : public CFontFacet {
       if (FAILED(hr)) return hr;
     }
     ::IFontDisp* disp = nullptr;
-    ::HRESULT hr = m_font->QueryInterface(::IID_IFontDisp, reinterpret_cast<void**>(&disp));
+    ::HRESULT hr = m_font->QueryInterface(IID_IFontDisp, reinterpret_cast<void**>(&disp));
     if (FAILED(hr)) return hr;
     out->vt = ::VT_DISPATCH;
     out->pdispVal = disp;
@@ -151,11 +164,11 @@ class CFontHolder final : public CFontFacet {
       font->Release();
       return E_OUTOFMEMORY;
     }
-    ::IConnectionPointContainer* container = nullptr;
-    ::IConnectionPoint* point = nullptr;
+    IConnectionPointContainer* container = nullptr;
+    IConnectionPoint* point = nullptr;
     ::DWORD cookie = 0;
-    if (SUCCEEDED(font->QueryInterface(::IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)))) {
-      if (SUCCEEDED(container->FindConnectionPoint(::IID_IPropertyNotifySink, &point)) &&
+    if (SUCCEEDED(font->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)))) {
+      if (SUCCEEDED(container->FindConnectionPoint(IID_IPropertyNotifySink, &point)) &&
           FAILED(point->Advise(sink, &cookie))) {
         point->Release();
         point = nullptr;
@@ -191,7 +204,7 @@ class CFontHolder final : public CFontFacet {
 
   ::IFont* m_font = nullptr;
   CFontSink* m_sink = nullptr;
-  ::IConnectionPoint* m_point = nullptr;
+  IConnectionPoint* m_point = nullptr;
   ::DWORD m_cookie = 0;
   CFontDesc m_desc;  // the control's font when this object was made or last followed
   CFontDesc m_seen;  // what the object said then
@@ -219,12 +232,12 @@ bool FontFromVariant(const ::VARIANT& in, CFontDesc* out) {
     case ::VT_BYREF | ::VT_UNKNOWN: object = in.ppunkVal ? *in.ppunkVal : nullptr; break;
     default: return false;
   }
-  if (!object) return false;
-  ::IFont* font = nullptr;
-  if (FAILED(object->QueryInterface(::IID_IFont, reinterpret_cast<void**>(&font))) || !font) return false;
-  bool ok = ReadFont(font, out);
-  font->Release();
-  return ok;
+  return ReadFontObject(object, FontParts::All, out);
+}
+
+bool ReadFontObject(::IUnknown* object, FontParts parts, CFontDesc* out) {
+  auto font = QueryRef<::IFont>(object, IID_IFont);
+  return font && ReadFont(font.Get(), parts, out);
 }
 
 }  // namespace trelvox::com

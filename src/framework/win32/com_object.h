@@ -36,7 +36,7 @@ inline GUID FromSystem(const ::GUID& g) {
 
 inline ::BSTR ToBstr(const std::string& s) {
   std::wstring w = win32::Widen(s);
-  return ::SysAllocStringLen(w.data(), ::UINT(w.size()));
+  return SysAllocStringLen(w.data(), ::UINT(w.size()));
 }
 
 // This module (the OCX), for its file name and resources.
@@ -44,9 +44,9 @@ HMODULE ThisModule();
 
 // The module's type library (its TYPELIB resource 1), loaded once; null when it cannot be.
 // The caller gets a reference.
-::HRESULT LoadModuleTypeLib(::ITypeLib** lib);
+::HRESULT LoadModuleTypeLib(ITypeLib** lib);
 // The type information of one of its GUIDs (the dispatch or event interface, the coclass).
-::HRESULT LoadTypeInfo(const ::GUID& guid, ::ITypeInfo** info);
+::HRESULT LoadTypeInfo(const ::GUID& guid, ITypeInfo** info);
 
 // A call argument converted from a VARIANT to a member table type: a by-reference long is
 // written back to the caller's VARIANT after the call.
@@ -69,7 +69,7 @@ class CComObject : public Interface {
   virtual ~CComObject() = default;
   ::HRESULT STDMETHODCALLTYPE QueryInterface(const ::IID& iid, void** object) override {
     if (!object) return E_POINTER;
-    if (::IsEqualIID(iid, ::IID_IUnknown) || Answers(iid)) {
+    if (IsEqualIID(iid, ::IID_IUnknown) || Answers(iid)) {
       *object = static_cast<Interface*>(this);
       AddRef();
       return S_OK;
@@ -77,9 +77,9 @@ class CComObject : public Interface {
     *object = nullptr;
     return E_NOINTERFACE;
   }
-  ::ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-  ::ULONG STDMETHODCALLTYPE Release() override {
-    ::ULONG left = --m_refs;
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG left = --m_refs;
     if (left == 0) delete this;
     return left;
   }
@@ -87,7 +87,7 @@ class CComObject : public Interface {
  protected:
   virtual bool Answers(const ::IID& iid) const = 0;
 
-  std::atomic<::ULONG> m_refs{1};
+  std::atomic<ULONG> m_refs{1};
 };
 
 // Runs a COM method's body: no exception leaves it (no memory: E_OUTOFMEMORY; any other:
@@ -127,8 +127,8 @@ class CComFacet {
   ::HRESULT STDMETHODCALLTYPE QueryInterface(const ::IID& iid, void** out) override {    \
     return m_object.QueryInterface(iid, out);                                             \
   }                                                                                       \
-  ::ULONG STDMETHODCALLTYPE AddRef() override { return m_object.AddRef(); }              \
-  ::ULONG STDMETHODCALLTYPE Release() override { return m_object.Release(); }
+  ULONG STDMETHODCALLTYPE AddRef() override { return m_object.AddRef(); }              \
+  ULONG STDMETHODCALLTYPE Release() override { return m_object.Release(); }
 
 // The facets, each in its own file; a maker may give null (nothing to add).
 std::unique_ptr<CComFacet> MakeEventFacet(CComControl& object);
@@ -152,6 +152,14 @@ std::unique_ptr<CFontFacet> MakeFontFacet(CComControl& object);
 // A font object (IFont or IFontDisp; VT_DISPATCH or VT_UNKNOWN) read as a description; false
 // for anything else, a null object included.
 bool FontFromVariant(const ::VARIANT& in, CFontDesc* out);
+// What reading a font object asks of it. All: the face, size and four styles must all answer
+// (a property put, a bag's font object, the control's own font object); a null face is the
+// empty one. FaceAndSize: a face (not null) and a size must answer, a style that does not is
+// off (the container's ambient font, which the control takes only when it can hold it).
+enum class FontParts { All, FaceAndSize };
+// The description of an object's IFont; false (out untouched) when it is null, has no IFont or
+// does not answer what parts asks.
+bool ReadFontObject(::IUnknown* object, FontParts parts, CFontDesc* out);
 
 // The property sinks of the object's IPropertyNotifySink connection point (com_events.cpp):
 // told that a bindable property changed, asked whether a request-edit one may change (false:
@@ -176,21 +184,21 @@ class CComControl final : public CComObject<::IDispatch> {
   bool IsInitialised() const { return m_initialised; }
 
   ::HRESULT STDMETHODCALLTYPE QueryInterface(const ::IID& iid, void** object) override;
-  ::ULONG STDMETHODCALLTYPE Release() override;
+  ULONG STDMETHODCALLTYPE Release() override;
 
   // IDispatch
   ::HRESULT STDMETHODCALLTYPE GetTypeInfoCount(::UINT* count) override;
-  ::HRESULT STDMETHODCALLTYPE GetTypeInfo(::UINT index, ::LCID, ::ITypeInfo** info) override;
-  ::HRESULT STDMETHODCALLTYPE GetIDsOfNames(const ::IID&, ::LPOLESTR* names, ::UINT count, ::LCID,
+  ::HRESULT STDMETHODCALLTYPE GetTypeInfo(::UINT index, ::LCID, ITypeInfo** info) override;
+  ::HRESULT STDMETHODCALLTYPE GetIDsOfNames(const ::IID&, LPOLESTR* names, ::UINT count, ::LCID,
                                             ::DISPID* ids) override;
-  ::HRESULT STDMETHODCALLTYPE Invoke(::DISPID id, const ::IID&, ::LCID, ::WORD flags, ::DISPPARAMS* params,
+  ::HRESULT STDMETHODCALLTYPE Invoke(::DISPID id, const ::IID&, ::LCID, ::WORD flags, DISPPARAMS* params,
                                      ::VARIANT* result, ::EXCEPINFO* excep, ::UINT* argErr) override;
 
  protected:
   bool Answers(const ::IID& iid) const override;
 
  private:
-  ::HRESULT Call(::DISPID id, ::WORD flags, ::DISPPARAMS* params, ::VARIANT* result, ::EXCEPINFO* excep,
+  ::HRESULT Call(::DISPID id, ::WORD flags, DISPPARAMS* params, ::VARIANT* result, ::EXCEPINFO* excep,
                  ::UINT* argErr);
 
   COleControl* m_control;

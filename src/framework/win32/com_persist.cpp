@@ -11,6 +11,7 @@
 // Loading takes VT_UI4 and other numbers too, text in the control's own text form, and a font
 // as text or as a font object (IFont, taken with the parts it reports).
 #include "framework/win32/com_object.h"
+#include "framework/win32/com_ref.h"
 
 #include <ocidl.h>
 #include <olectl.h>
@@ -33,19 +34,14 @@ constexpr const wchar_t* kContentsStream = L"Contents";
 
 // Tells the caller why a call failed, through the thread's error object.
 void SetError(const ::IID& iid, const std::string& what) {
-  ::ICreateErrorInfo* create = nullptr;
-  if (FAILED(::CreateErrorInfo(&create))) return;
+  CComRef<ICreateErrorInfo> create;
+  if (FAILED(CreateErrorInfo(create.Out()))) return;
   std::wstring w = win32::Widen(what);
   std::wstring source = L"Trelvox";
   create->SetGUID(iid);
   create->SetSource(source.data());
   create->SetDescription(w.data());
-  ::IErrorInfo* info = nullptr;
-  if (SUCCEEDED(create->QueryInterface(::IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
-    ::SetErrorInfo(0, info);
-    info->Release();
-  }
-  create->Release();
+  if (auto info = QueryRef<IErrorInfo>(create.Get(), IID_IErrorInfo)) SetErrorInfo(0, info.Get());
 }
 
 // One property as the control's exchange names it, with its kind, value and default.
@@ -79,28 +75,10 @@ class CListingExchange final : public CPropExchange {
 
 // A font object's parts in the control's text form; false when it is no font object.
 bool FontObjectText(::IUnknown* object, std::string* text) {
-  if (!object) return false;
-  ::IFont* font = nullptr;
-  if (FAILED(object->QueryInterface(::IID_IFont, reinterpret_cast<void**>(&font)))) return false;
-  ::BSTR name = nullptr;
-  ::CY size{};
-  ::BOOL bold = FALSE, italic = FALSE, underline = FALSE, strike = FALSE;
-  bool ok = SUCCEEDED(font->get_Name(&name)) && SUCCEEDED(font->get_Size(&size)) &&
-            SUCCEEDED(font->get_Bold(&bold)) && SUCCEEDED(font->get_Italic(&italic)) &&
-            SUCCEEDED(font->get_Underline(&underline)) && SUCCEEDED(font->get_Strikethrough(&strike));
-  font->Release();
-  if (ok) {
-    CFontDesc f;
-    f.face = name ? win32::Narrow(name, ::SysStringLen(name)) : std::string();
-    f.size = float(double(size.int64) / 10000.0);
-    f.bold = bold;
-    f.italic = italic;
-    f.underline = underline;
-    f.strikethrough = strike;
-    *text = FormatFont(f);
-  }
-  ::SysFreeString(name);
-  return ok;
+  CFontDesc f;
+  if (!ReadFontObject(object, FontParts::All, &f)) return false;
+  *text = FormatFont(f);
+  return true;
 }
 
 std::string HexColor(uint32_t v) {
@@ -113,7 +91,7 @@ std::string HexColor(uint32_t v) {
 // when the value has no such form (the platform's bag checks the text's range and form).
 bool ValueText(const CPropertyEntry& e, ::VARIANT& v, std::string* text) {
   if (v.vt == ::VT_BSTR) {
-    *text = v.bstrVal ? win32::Narrow(v.bstrVal, ::SysStringLen(v.bstrVal)) : std::string();
+    *text = v.bstrVal ? win32::Narrow(v.bstrVal, SysStringLen(v.bstrVal)) : std::string();
     // A version as text is "1.0", or the number a container wrote ("65536").
     if (e.kind != CPropertyEntry::Version || text->find('.') != std::string::npos) return true;
   }
@@ -123,12 +101,12 @@ bool ValueText(const CPropertyEntry& e, ::VARIANT& v, std::string* text) {
     return false;
   }
   int64_t n = 0;
-  if (v.vt == ::VT_UI4) {
+  if (v.vt == VT_UI4) {
     n = v.ulVal;
   } else {
     ::VARIANT c;
-    ::VariantInit(&c);
-    if (FAILED(::VariantChangeType(&c, &v, 0, ::VT_I8))) return false;
+    VariantInit(&c);
+    if (FAILED(VariantChangeType(&c, &v, 0, VT_I8))) return false;
     n = c.llVal;
   }
   switch (e.kind) {
@@ -149,21 +127,21 @@ bool ValueText(const CPropertyEntry& e, ::VARIANT& v, std::string* text) {
 }
 
 class CPersistFacet final : public CComFacet,
-                            public ::IPersistStreamInit,
-                            public ::IPersistPropertyBag,
-                            public ::IPersistStorage,
-                            public ::ISpecifyPropertyPages {
+                            public IPersistStreamInit,
+                            public IPersistPropertyBag,
+                            public IPersistStorage,
+                            public ISpecifyPropertyPages {
  public:
   using CComFacet::CComFacet;
 
   void* Find(const ::IID& iid) override {
     // IPersistStream's methods are the first ones of IPersistStreamInit.
-    if (::IsEqualIID(iid, ::IID_IPersist) || ::IsEqualIID(iid, ::IID_IPersistStreamInit) ||
-        ::IsEqualIID(iid, ::IID_IPersistStream))
-      return static_cast<::IPersistStreamInit*>(this);
-    if (::IsEqualIID(iid, ::IID_IPersistPropertyBag)) return static_cast<::IPersistPropertyBag*>(this);
-    if (::IsEqualIID(iid, ::IID_IPersistStorage)) return static_cast<::IPersistStorage*>(this);
-    if (::IsEqualIID(iid, ::IID_ISpecifyPropertyPages)) return static_cast<::ISpecifyPropertyPages*>(this);
+    if (IsEqualIID(iid, IID_IPersist) || IsEqualIID(iid, IID_IPersistStreamInit) ||
+        IsEqualIID(iid, IID_IPersistStream))
+      return static_cast<IPersistStreamInit*>(this);
+    if (IsEqualIID(iid, IID_IPersistPropertyBag)) return static_cast<IPersistPropertyBag*>(this);
+    if (IsEqualIID(iid, IID_IPersistStorage)) return static_cast<IPersistStorage*>(this);
+    if (IsEqualIID(iid, IID_ISpecifyPropertyPages)) return static_cast<ISpecifyPropertyPages*>(this);
     return nullptr;
   }
 
@@ -193,12 +171,12 @@ class CPersistFacet final : public CComFacet,
 
   // ---- IPersistStreamInit ----
 
-  ::HRESULT STDMETHODCALLTYPE Load(::IStream* stream) override {
+  ::HRESULT STDMETHODCALLTYPE Load(IStream* stream) override {
     if (!stream) return E_POINTER;
-    return Guarded([&]() -> ::HRESULT { return LoadStream(stream, ::IID_IPersistStreamInit); });
+    return Guarded([&]() -> ::HRESULT { return LoadStream(stream, IID_IPersistStreamInit); });
   }
 
-  ::HRESULT STDMETHODCALLTYPE Save(::IStream* stream, ::BOOL clearDirty) override {
+  ::HRESULT STDMETHODCALLTYPE Save(IStream* stream, ::BOOL clearDirty) override {
     if (!stream) return E_POINTER;
     return Guarded([&]() -> ::HRESULT {
       m_object.EnsureInitialised();
@@ -210,7 +188,7 @@ class CPersistFacet final : public CComFacet,
     });
   }
 
-  ::HRESULT STDMETHODCALLTYPE GetSizeMax(::ULARGE_INTEGER* size) override {
+  ::HRESULT STDMETHODCALLTYPE GetSizeMax(ULARGE_INTEGER* size) override {
     if (!size) return E_POINTER;
     return Guarded([&]() -> ::HRESULT {
       m_object.EnsureInitialised();
@@ -221,19 +199,19 @@ class CPersistFacet final : public CComFacet,
 
   // ---- IPersistPropertyBag ----
 
-  ::HRESULT STDMETHODCALLTYPE Load(::IPropertyBag* bag, ::IErrorLog* log) override {
+  ::HRESULT STDMETHODCALLTYPE Load(IPropertyBag* bag, IErrorLog* log) override {
     if (!bag) return E_POINTER;
     return Guarded([&]() -> ::HRESULT { return LoadBag(bag, log); });
   }
 
-  ::HRESULT STDMETHODCALLTYPE Save(::IPropertyBag* bag, ::BOOL clearDirty, ::BOOL saveAll) override {
+  ::HRESULT STDMETHODCALLTYPE Save(IPropertyBag* bag, ::BOOL clearDirty, ::BOOL saveAll) override {
     if (!bag) return E_POINTER;
     return Guarded([&]() -> ::HRESULT { return SaveBag(bag, clearDirty, saveAll); });
   }
 
   // ---- IPersistStorage ----
 
-  ::HRESULT STDMETHODCALLTYPE InitNew(::IStorage* storage) override {
+  ::HRESULT STDMETHODCALLTYPE InitNew(IStorage* storage) override {
     if (!storage) return E_POINTER;
     return Guarded([&]() -> ::HRESULT {
       ::HRESULT hr = InitNew();
@@ -242,38 +220,38 @@ class CPersistFacet final : public CComFacet,
     });
   }
 
-  ::HRESULT STDMETHODCALLTYPE Load(::IStorage* storage) override {
+  ::HRESULT STDMETHODCALLTYPE Load(IStorage* storage) override {
     if (!storage) return E_POINTER;
     return Guarded([&]() -> ::HRESULT {
       if (m_object.IsInitialised()) return E_UNEXPECTED;
-      ::IStream* stream = nullptr;
-      ::HRESULT hr = storage->OpenStream(kContentsStream, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream);
+      CComRef<IStream> stream;
+      ::HRESULT hr = storage->OpenStream(kContentsStream, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.Out());
       if (FAILED(hr)) {
-        SetError(::IID_IPersistStorage, "the storage's stream \"Contents\", which holds the properties, cannot be "
+        SetError(IID_IPersistStorage, "the storage's stream \"Contents\", which holds the properties, cannot be "
                                         "opened (" + DescribeResult(hr) + ")");
         return hr;
       }
-      hr = LoadStream(stream, ::IID_IPersistStorage);
-      stream->Release();
+      hr = LoadStream(stream.Get(), IID_IPersistStorage);
+      stream.Reset();
       if (SUCCEEDED(hr)) HoldStorage(storage, Normal);
       return hr;
     });
   }
 
-  ::HRESULT STDMETHODCALLTYPE Save(::IStorage* storage, ::BOOL sameAsLoad) override {
+  ::HRESULT STDMETHODCALLTYPE Save(IStorage* storage, ::BOOL sameAsLoad) override {
     if (!storage) return E_POINTER;
     return Guarded([&]() -> ::HRESULT {
       // Saving into the storage it let go of is no save at all.
       if (sameAsLoad && (m_state == HandsOffFromNormal || m_state == HandsOffAfterSave)) return E_UNEXPECTED;
       m_object.EnsureInitialised();
-      ::IStream* stream = nullptr;
+      CComRef<IStream> stream;
       ::HRESULT hr = storage->CreateStream(kContentsStream, STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
-                                           &stream);
+                                           stream.Out());
       if (FAILED(hr)) return hr;
       const bool wasModified = Control()->IsModified();
       std::vector<uint8_t> bytes = StreamBytes(true);
-      hr = WriteAll(stream, bytes);
-      stream->Release();
+      hr = WriteAll(stream.Get(), bytes);
+      stream.Reset();
       // The container's own copy is current only when it saved into the storage it loaded from.
       if (FAILED(hr) || !sameAsLoad) Control()->SetModifiedFlag(wasModified);
       if (SUCCEEDED(hr) && m_state != HandsOffFromNormal && m_state != HandsOffAfterSave) m_state = NoScribble;
@@ -281,7 +259,7 @@ class CPersistFacet final : public CComFacet,
     });
   }
 
-  ::HRESULT STDMETHODCALLTYPE SaveCompleted(::IStorage* storage) override {
+  ::HRESULT STDMETHODCALLTYPE SaveCompleted(IStorage* storage) override {
     return Guarded([&]() -> ::HRESULT {
       switch (m_state) {
         case NoScribble:
@@ -322,7 +300,7 @@ class CPersistFacet final : public CComFacet,
 
   // ---- ISpecifyPropertyPages ----
 
-  ::HRESULT STDMETHODCALLTYPE GetPages(::CAUUID* pages) override {
+  ::HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pages) override {
     if (!pages) return E_POINTER;
     pages->cElems = 0;
     pages->pElems = nullptr;
@@ -331,10 +309,10 @@ class CPersistFacet final : public CComFacet,
       if (COleObjectFactory* factory = COleObjectFactory::Find(Control()->GetClassID()))
         ids = factory->PropertyPages();
       if (ids.empty()) return S_OK;
-      auto* elems = static_cast<::GUID*>(::CoTaskMemAlloc(ids.size() * sizeof(::GUID)));
+      auto* elems = static_cast<::GUID*>(CoTaskMemAlloc(ids.size() * sizeof(::GUID)));
       if (!elems) return E_OUTOFMEMORY;
       for (size_t i = 0; i < ids.size(); ++i) elems[i] = ToSystem(ids[i]);
-      pages->cElems = ::ULONG(ids.size());
+      pages->cElems = ULONG(ids.size());
       pages->pElems = elems;
       return S_OK;
     });
@@ -347,19 +325,12 @@ class CPersistFacet final : public CComFacet,
 
   COleControl* Control() const { return m_object.Control(); }
 
-  void HoldStorage(::IStorage* storage, State state) {
-    storage->AddRef();
-    ReleaseStorage();
-    m_storage = storage;
+  void HoldStorage(IStorage* storage, State state) {
+    m_storage = CComRef<IStorage>(storage);
     m_state = state;
   }
 
-  void ReleaseStorage() {
-    if (::IStorage* s = m_storage) {
-      m_storage = nullptr;
-      s->Release();
-    }
-  }
+  void ReleaseStorage() { m_storage.Reset(); }
 
   // The stream form of the properties; the control stays modified unless clearDirty.
   std::vector<uint8_t> StreamBytes(bool clearDirty) {
@@ -370,11 +341,11 @@ class CPersistFacet final : public CComFacet,
     return bytes;
   }
 
-  static ::HRESULT WriteAll(::IStream* stream, const std::vector<uint8_t>& bytes) {
+  static ::HRESULT WriteAll(IStream* stream, const std::vector<uint8_t>& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
-      ::ULONG written = 0;
-      ::HRESULT hr = stream->Write(bytes.data() + done, ::ULONG(bytes.size() - done), &written);
+      ULONG written = 0;
+      ::HRESULT hr = stream->Write(bytes.data() + done, ULONG(bytes.size() - done), &written);
       if (FAILED(hr)) return hr;
       if (written == 0) return STG_E_MEDIUMFULL;
       done += written;
@@ -383,21 +354,21 @@ class CPersistFacet final : public CComFacet,
   }
 
   // Reads the properties from the stream's position on and leaves the position after them.
-  ::HRESULT LoadStream(::IStream* stream, const ::IID& iid) {
+  ::HRESULT LoadStream(IStream* stream, const ::IID& iid) {
     if (m_object.IsInitialised()) return E_UNEXPECTED;
     // The stream is left after the properties; after a failed load, where it was (also when
     // a read failed part-way and moved it by an amount it did not tell).
-    ::LARGE_INTEGER none{};
-    ::ULARGE_INTEGER start{};
+    LARGE_INTEGER none{};
+    ULARGE_INTEGER start{};
     const bool knowsStart = SUCCEEDED(stream->Seek(none, STREAM_SEEK_CUR, &start));
     std::vector<uint8_t> bytes;
     auto placeAfter = [&](size_t n) {
-      ::LARGE_INTEGER to;
+      LARGE_INTEGER to;
       if (knowsStart) {
-        to.QuadPart = ::LONGLONG(start.QuadPart + n);
+        to.QuadPart = LONGLONG(start.QuadPart + n);
         stream->Seek(to, STREAM_SEEK_SET, nullptr);
       } else if (bytes.size() > n) {
-        to.QuadPart = -::LONGLONG(bytes.size() - n);
+        to.QuadPart = -LONGLONG(bytes.size() - n);
         stream->Seek(to, STREAM_SEEK_CUR, nullptr);
       }
     };
@@ -405,8 +376,8 @@ class CPersistFacet final : public CComFacet,
       size_t at = bytes.size();
       size_t want = std::min(kReadChunk, kMaxStreamBytes - at);
       bytes.resize(at + want);
-      ::ULONG got = 0;
-      ::HRESULT hr = stream->Read(bytes.data() + at, ::ULONG(want), &got);
+      ULONG got = 0;
+      ::HRESULT hr = stream->Read(bytes.data() + at, ULONG(want), &got);
       if (FAILED(hr)) {
         bytes.resize(at);
         placeAfter(0);
@@ -429,7 +400,7 @@ class CPersistFacet final : public CComFacet,
     return S_OK;
   }
 
-  ::HRESULT LoadBag(::IPropertyBag* bag, ::IErrorLog* log) {
+  ::HRESULT LoadBag(IPropertyBag* bag, IErrorLog* log) {
     if (m_object.IsInitialised()) return E_UNEXPECTED;
     CListingExchange listing;
     Control()->DoPropExchange(&listing);
@@ -437,14 +408,14 @@ class CPersistFacet final : public CComFacet,
     for (const CPropertyEntry& e : listing.entries) {
       std::wstring name = win32::Widen(e.name);
       ::VARIANT v;
-      ::VariantInit(&v);
+      VariantInit(&v);
       // The type the value is wanted in (a bag converts text to it); the version as the bag
       // holds it, since "1.0" would convert to 1.
       v.vt = e.kind == CPropertyEntry::Font ? ::VT_DISPATCH : e.kind == CPropertyEntry::Version ? ::VT_EMPTY : ::VT_I4;
       ::HRESULT hr = bag->Read(name.c_str(), &v, log);
       if (FAILED(hr) && hr != E_INVALIDARG) {
         // The bag may hold the value in a form it cannot give as asked: take it as it is.
-        ::VariantClear(&v);
+        VariantClear(&v);
         hr = bag->Read(name.c_str(), &v, log);
       }
       if (hr == E_INVALIDARG || (SUCCEEDED(hr) && v.vt == ::VT_EMPTY)) {
@@ -455,7 +426,7 @@ class CPersistFacet final : public CComFacet,
       }
       std::string value;
       bool ok = SUCCEEDED(hr) && ValueText(e, v, &value);
-      ::VariantClear(&v);
+      VariantClear(&v);
       if (!ok) {
         std::string what = "damaged property bag: " + e.name + " cannot be read as a" +
                            (e.kind == CPropertyEntry::Font ? " font" : " number");
@@ -472,27 +443,27 @@ class CPersistFacet final : public CComFacet,
     return S_OK;
   }
 
-  static ::HRESULT FailBag(::IErrorLog* log, const std::wstring& name, const std::string& what, ::HRESULT hr) {
-    SetError(::IID_IPersistPropertyBag, what);
+  static ::HRESULT FailBag(IErrorLog* log, const std::wstring& name, const std::string& what, ::HRESULT hr) {
+    SetError(IID_IPersistPropertyBag, what);
     if (log) {
       ::EXCEPINFO info{};
-      info.bstrSource = ::SysAllocString(L"Trelvox");
+      info.bstrSource = SysAllocString(L"Trelvox");
       info.bstrDescription = ToBstr(what);
       info.scode = hr;
       log->AddError(name.c_str(), &info);
-      ::SysFreeString(info.bstrSource);
-      ::SysFreeString(info.bstrDescription);
+      SysFreeString(info.bstrSource);
+      SysFreeString(info.bstrDescription);
     }
     return hr;
   }
 
-  ::HRESULT SaveBag(::IPropertyBag* bag, ::BOOL clearDirty, ::BOOL saveAll) {
+  ::HRESULT SaveBag(IPropertyBag* bag, ::BOOL clearDirty, ::BOOL saveAll) {
     m_object.EnsureInitialised();
     CListingExchange listing;
     Control()->DoPropExchange(&listing);
     for (const CPropertyEntry& e : listing.entries) {
       ::VARIANT v;
-      ::VariantInit(&v);
+      VariantInit(&v);
       if (e.kind == CPropertyEntry::Font) {
         if (!saveAll && e.font == e.fontDef) continue;
         v.vt = ::VT_BSTR;
@@ -505,14 +476,14 @@ class CPersistFacet final : public CComFacet,
       }
       std::wstring name = win32::Widen(e.name);
       ::HRESULT hr = bag->Write(name.c_str(), &v);
-      ::VariantClear(&v);
+      VariantClear(&v);
       if (FAILED(hr)) return hr;
     }
     if (clearDirty) Control()->SetModifiedFlag(false);
     return S_OK;
   }
 
-  ::IStorage* m_storage = nullptr;
+  CComRef<IStorage> m_storage;
   State m_state = NoStorage;
 };
 

@@ -1,6 +1,7 @@
 // The module's property pages as the system's property frames use them: IPropertyPage over
 // the page, its window a child dialog made from the page's dialog resource.
 #include "framework/win32/com_object.h"
+#include "framework/win32/com_ref.h"
 
 #include <ocidl.h>
 
@@ -14,7 +15,7 @@ namespace {
 // reference to it while the page holds this.
 class CSystemObject final : public IUnknown {
  public:
-  explicit CSystemObject(::IUnknown* object) : m_object(object) { m_object->AddRef(); }
+  explicit CSystemObject(::IUnknown* object) : m_object(object) {}
   HRESULT QueryInterface(const IID& iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
@@ -31,8 +32,8 @@ class CSystemObject final : public IUnknown {
   }
 
  private:
-  ~CSystemObject() override { m_object->Release(); }
-  ::IUnknown* m_object;
+  ~CSystemObject() override = default;
+  CComRef<::IUnknown> m_object;
   UINT m_refs = 1;
 };
 
@@ -42,28 +43,26 @@ INT_PTR CALLBACK PageDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 wchar_t* TaskString(const std::string& s) {
   if (s.empty()) return nullptr;
   std::wstring w = win32::Widen(s);
-  auto* out = static_cast<wchar_t*>(::CoTaskMemAlloc((w.size() + 1) * sizeof(wchar_t)));
+  auto* out = static_cast<wchar_t*>(CoTaskMemAlloc((w.size() + 1) * sizeof(wchar_t)));
   if (out) std::memcpy(out, w.c_str(), (w.size() + 1) * sizeof(wchar_t));
   return out;
 }
 
 class CComPropertyPage final : public CComObject<::IPropertyPage> {
  public:
-  explicit CComPropertyPage(trelvox::IPropertyPage* page) : m_page(page) {}
+  // Takes over the caller's reference to page.
+  explicit CComPropertyPage(trelvox::IPropertyPage* page) : m_page(CComRef<trelvox::IPropertyPage>::Adopt(page)) {}
   ~CComPropertyPage() override {
-    if (m_window) ::DestroyWindow(m_window);
-    if (m_site) m_site->Release();
+    if (m_window) DestroyWindow(m_window);
+    m_site.Reset();
     m_page->SetObjects(std::vector<trelvox::IUnknown*>());
-    m_page->Release();
   }
 
-  bool Answers(const ::IID& iid) const override { return ::IsEqualIID(iid, ::IID_IPropertyPage); }
+  bool Answers(const ::IID& iid) const override { return IsEqualIID(iid, ::IID_IPropertyPage); }
 
-  ::HRESULT STDMETHODCALLTYPE SetPageSite(::IPropertyPageSite* site) override {
+  ::HRESULT STDMETHODCALLTYPE SetPageSite(IPropertyPageSite* site) override {
     if (site && m_site) return E_UNEXPECTED;
-    if (m_site) m_site->Release();
-    m_site = site;
-    if (m_site) m_site->AddRef();
+    m_site = CComRef<IPropertyPageSite>(site);
     return S_OK;
   }
 
@@ -75,26 +74,26 @@ class CComPropertyPage final : public CComObject<::IPropertyPage> {
       ::HRESULT hr = m_page->GetPageInfo(&info);
       if (FAILED(hr)) return hr;
       HMODULE module = ThisModule();
-      if (info.dialogId && ::FindResourceW(module, MAKEINTRESOURCEW(info.dialogId), RT_DIALOG)) {
-        m_window = ::CreateDialogParamW(module, MAKEINTRESOURCEW(info.dialogId), parent, PageDialogProc, 0);
+      if (info.dialogId && FindResourceW(module, MAKEINTRESOURCEW(info.dialogId), RT_DIALOG)) {
+        m_window = CreateDialogParamW(module, MAKEINTRESOURCEW(info.dialogId), parent, PageDialogProc, 0);
       } else {
         // A module without the page's dialog resource still gives the frame a page of the
         // page's size.
-        m_window = ::CreateWindowExW(WS_EX_CONTROLPARENT, L"STATIC", L"", WS_CHILD, 0, 0, info.size.cx,
+        m_window = CreateWindowExW(WS_EX_CONTROLPARENT, L"STATIC", L"", WS_CHILD, 0, 0, info.size.cx,
                                      info.size.cy, parent, nullptr, module, nullptr);
       }
       if (!m_window) {
         ::DWORD error = ::GetLastError();
         return error ? HRESULT_FROM_WIN32(error) : E_FAIL;
       }
-      ::MoveWindow(m_window, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, FALSE);
+      MoveWindow(m_window, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, FALSE);
       return S_OK;
     });
   }
 
   ::HRESULT STDMETHODCALLTYPE Deactivate() override {
     if (!m_window) return E_UNEXPECTED;
-    ::DestroyWindow(m_window);
+    DestroyWindow(m_window);
     m_window = nullptr;
     return S_OK;
   }
@@ -115,9 +114,9 @@ class CComPropertyPage final : public CComObject<::IPropertyPage> {
       r.dwHelpContext = info.helpContext;
       if ((!info.title.empty() && !r.pszTitle) || (!info.docString.empty() && !r.pszDocString) ||
           (!info.helpFile.empty() && !r.pszHelpFile)) {
-        ::CoTaskMemFree(r.pszTitle);
-        ::CoTaskMemFree(r.pszDocString);
-        ::CoTaskMemFree(r.pszHelpFile);
+        CoTaskMemFree(r.pszTitle);
+        CoTaskMemFree(r.pszDocString);
+        CoTaskMemFree(r.pszHelpFile);
         return E_OUTOFMEMORY;
       }
       *out = r;
@@ -125,14 +124,14 @@ class CComPropertyPage final : public CComObject<::IPropertyPage> {
     });
   }
 
-  ::HRESULT STDMETHODCALLTYPE SetObjects(::ULONG count, ::IUnknown** objects) override {
+  ::HRESULT STDMETHODCALLTYPE SetObjects(ULONG count, ::IUnknown** objects) override {
     if (count && !objects) return E_POINTER;
-    for (::ULONG i = 0; i < count; ++i)
+    for (ULONG i = 0; i < count; ++i)
       if (!objects[i]) return E_POINTER;
     return Guarded([&]() -> ::HRESULT {
       std::vector<trelvox::IUnknown*> held;
       try {
-        for (::ULONG i = 0; i < count; ++i) held.push_back(new CSystemObject(objects[i]));
+        for (ULONG i = 0; i < count; ++i) held.push_back(new CSystemObject(objects[i]));
       } catch (...) {
         for (trelvox::IUnknown* o : held) o->Release();
         throw;
@@ -145,14 +144,14 @@ class CComPropertyPage final : public CComObject<::IPropertyPage> {
 
   ::HRESULT STDMETHODCALLTYPE Show(::UINT command) override {
     if (!m_window) return E_UNEXPECTED;
-    ::ShowWindow(m_window, int(command));
+    ShowWindow(m_window, int(command));
     return S_OK;
   }
 
   ::HRESULT STDMETHODCALLTYPE Move(const RECT* rect) override {
     if (!rect) return E_POINTER;
     if (!m_window) return E_UNEXPECTED;
-    ::MoveWindow(m_window, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, TRUE);
+    MoveWindow(m_window, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, TRUE);
     return S_OK;
   }
 
@@ -165,15 +164,15 @@ class CComPropertyPage final : public CComObject<::IPropertyPage> {
   // The page has no help of its own.
   ::HRESULT STDMETHODCALLTYPE Help(LPCOLESTR) override { return E_NOTIMPL; }
 
-  ::HRESULT STDMETHODCALLTYPE TranslateAccelerator(::MSG* message) override {
+  ::HRESULT STDMETHODCALLTYPE TranslateAccelerator(MSG* message) override {
     if (!message) return E_POINTER;
-    return m_window && ::IsDialogMessageW(m_window, message) ? S_OK : S_FALSE;
+    return m_window && IsDialogMessageW(m_window, message) ? S_OK : S_FALSE;
   }
 
  private:
 
-  trelvox::IPropertyPage* m_page;
-  ::IPropertyPageSite* m_site = nullptr;
+  CComRef<trelvox::IPropertyPage> m_page;
+  CComRef<IPropertyPageSite> m_site;
   HWND m_window = nullptr;
 };
 
@@ -181,14 +180,12 @@ class CComPropertyPage final : public CComObject<::IPropertyPage> {
 
 ::HRESULT ExportPropertyPage(IPropertyPage* page, const ::IID& iid, void** object) {
   *object = nullptr;
-  auto* com = new (std::nothrow) CComPropertyPage(page);
+  auto com = CComRef<CComPropertyPage>::Adopt(new (std::nothrow) CComPropertyPage(page));
   if (!com) {
     page->Release();
     return E_OUTOFMEMORY;
   }
-  ::HRESULT hr = com->QueryInterface(iid, object);
-  com->Release();
-  return hr;
+  return com->QueryInterface(iid, object);
 }
 
 }  // namespace trelvox::com

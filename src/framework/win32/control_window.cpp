@@ -24,7 +24,7 @@ LRESULT CALLBACK ControlWindowProc(HWND hwnd, ::UINT message, WPARAM wParam, LPA
 // is that module's, so a module loaded again never finds a class whose procedure it left.
 HINSTANCE ProcModule() {
   HMODULE module = nullptr;
-  ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<LPCWSTR>(&ControlWindowProc), &module);
   return module;
 }
@@ -32,9 +32,9 @@ HINSTANCE ProcModule() {
 LRESULT CALLBACK ControlWindowProc(HWND hwnd, ::UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
-  auto* window = reinterpret_cast<CControlWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  auto* window = reinterpret_cast<CControlWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (window) {
     // The boundary with the system: nothing thrown goes past it.
     try {
@@ -49,7 +49,7 @@ LRESULT CALLBACK ControlWindowProc(HWND hwnd, ::UINT message, WPARAM wParam, LPA
       return 0;
     }
   }
-  return ::DefWindowProcW(hwnd, message, wParam, lParam);
+  return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
 void RegisterWindowClass() {
@@ -59,9 +59,9 @@ void RegisterWindowClass() {
     wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = ControlWindowProc;
     wc.hInstance = ProcModule();
-    wc.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(kArrowCursor));
+    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(kArrowCursor));
     wc.lpszClassName = kClassName;
-    return ::RegisterClassExW(&wc) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    return RegisterClassExW(&wc) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
   }();
   if (!registered) throw std::runtime_error("cannot register the control's window class: " +
                                             win32::SystemMessage(::GetLastError()));
@@ -76,8 +76,8 @@ CControlWindow::CControlWindow(int width, int height, void* parent) {
   // is a window of its own.
   const ::DWORD style = WS_VISIBLE | (parent ? WS_CHILD : WS_POPUP);
   RECT rc{0, 0, width, height};
-  ::AdjustWindowRectEx(&rc, style, FALSE, 0);
-  HWND hwnd = ::CreateWindowExW(0, kClassName, L"Trelvox", style, 0, 0, rc.right - rc.left,
+  AdjustWindowRectEx(&rc, style, FALSE, 0);
+  HWND hwnd = CreateWindowExW(0, kClassName, L"Trelvox", style, 0, 0, rc.right - rc.left,
                                 rc.bottom - rc.top, Wnd(parent), nullptr, ProcModule(), this);
   if (!hwnd)
     throw std::runtime_error("cannot make the control's window: " + win32::SystemMessage(::GetLastError()));
@@ -87,8 +87,8 @@ CControlWindow::CControlWindow(int width, int height, void* parent) {
 CControlWindow::~CControlWindow() {
   Detach();
   if (m_hWnd) {
-    ::SetWindowLongPtrW(Wnd(m_hWnd), GWLP_USERDATA, 0);
-    ::DestroyWindow(Wnd(m_hWnd));
+    SetWindowLongPtrW(Wnd(m_hWnd), GWLP_USERDATA, 0);
+    DestroyWindow(Wnd(m_hWnd));
   }
 }
 
@@ -116,10 +116,10 @@ intptr_t CControlWindow::HandleMessage(UINT message, uintptr_t wParam, intptr_t 
       // Every paint the window needs (the control's request, the container's, an exposure)
       // runs the control's paint pass, as a paint through the system does.
       PAINTSTRUCT ps;
-      HDC dc = ::BeginPaint(Wnd(m_hWnd), &ps);
+      HDC dc = BeginPaint(Wnd(m_hWnd), &ps);
       if (m_pControl) m_pControl->PaintWindow();
       ShowPixels(dc);
-      ::EndPaint(Wnd(m_hWnd), &ps);
+      EndPaint(Wnd(m_hWnd), &ps);
       return 0;
     }
     case WM_SIZE:
@@ -129,7 +129,7 @@ intptr_t CControlWindow::HandleMessage(UINT message, uintptr_t wParam, intptr_t 
       return 0;
     case WM_NCDESTROY:
       // Destroyed with its parent before its owner let it go: the handle is no longer ours.
-      ::SetWindowLongPtrW(Wnd(m_hWnd), GWLP_USERDATA, 0);
+      SetWindowLongPtrW(Wnd(m_hWnd), GWLP_USERDATA, 0);
       m_hWnd = nullptr;
       break;
     case WM_SETCURSOR:
@@ -152,9 +152,9 @@ intptr_t CControlWindow::HandleMessage(UINT message, uintptr_t wParam, intptr_t 
         // What the handler drew on the window's pixels is shown now (a paint would draw the
         // whole picture again, over the handler's marks).
         if (m_hWnd) {
-          HDC dc = ::GetDC(Wnd(m_hWnd));
+          HDC dc = GetDC(Wnd(m_hWnd));
           ShowPixels(dc);
-          ::ReleaseDC(Wnd(m_hWnd), dc);
+          ReleaseDC(Wnd(m_hWnd), dc);
         }
         return 0;
       }
@@ -179,22 +179,22 @@ void CControlWindow::ShowPixels(void* target) {
   info.masks[0] = 0x000000FF;
   info.masks[1] = 0x0000FF00;
   info.masks[2] = 0x00FF0000;
-  ::GdiFlush();
-  ::SetDIBitsToDevice(static_cast<HDC>(target), 0, 0, ::DWORD(m_pixels.Width()), ::DWORD(m_pixels.Height()), 0, 0,
+  GdiFlush();
+  SetDIBitsToDevice(static_cast<HDC>(target), 0, 0, ::DWORD(m_pixels.Width()), ::DWORD(m_pixels.Height()), 0, 0,
                       0, ::UINT(m_pixels.Height()), m_pixels.Bits(), reinterpret_cast<BITMAPINFO*>(&info),
                       DIB_RGB_COLORS);
 }
 
 void CControlWindow::PumpMessages(unsigned milliseconds) {
-  const ULONGLONG until = ::GetTickCount64() + milliseconds;
+  const ULONGLONG until = GetTickCount64() + milliseconds;
   do {
     MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
     }
-    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  } while (::GetTickCount64() < until);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  } while (GetTickCount64() < until);
 }
 
 CRect CControlWindow::GetClientRect() {
@@ -220,13 +220,13 @@ BOOL CControlWindow::KillTimer(UINT id) { return m_hWnd && ::KillTimer(Wnd(m_hWn
 void CControlWindow::SetCapture() { ::SetCapture(Wnd(m_hWnd)); }
 
 void CControlWindow::ReleaseCapture() {
-  if (::GetCapture() == Wnd(m_hWnd)) ::ReleaseCapture();
+  if (GetCapture() == Wnd(m_hWnd)) ::ReleaseCapture();
 }
 
-bool CControlWindow::HasCapture() { return ::GetCapture() == Wnd(m_hWnd); }
+bool CControlWindow::HasCapture() { return GetCapture() == Wnd(m_hWnd); }
 
 void CControlWindow::SetCursor(Cursor cursor) {
-  ::SetCursor(::LoadCursorW(nullptr, MAKEINTRESOURCEW(cursor == Cursor::SizeWE ? kSizeWECursor : kArrowCursor)));
+  ::SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(cursor == Cursor::SizeWE ? kSizeWECursor : kArrowCursor)));
 }
 
 }  // namespace trelvox

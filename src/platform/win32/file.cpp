@@ -28,7 +28,7 @@ time_t UnixSeconds(const FILETIME& ft) {
 }  // namespace
 
 CFile::~CFile() {
-  if (m_fd >= 0) ::CloseHandle(Handle(m_fd));
+  if (m_fd >= 0) CloseHandle(Handle(m_fd));
 }
 
 void CFile::Fail(const char* what, int error) const {
@@ -58,32 +58,32 @@ void CFile::Open(const std::string& path, UINT flags) {
   // The system would read the name only up to a NUL, and open another file than the one named.
   if (path.find('\0') != std::string::npos)
     throw CFileException(m_strPath, "cannot open: the name holds a NUL character", int(ERROR_INVALID_NAME));
-  HANDLE h = ::CreateFileW(win32::Widen(path).c_str(), access, share, nullptr, disposition,
+  HANDLE h = CreateFileW(win32::Widen(path).c_str(), access, share, nullptr, disposition,
                            attributes, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     ::DWORD e = ::GetLastError();
-    ::DWORD a = ::GetFileAttributesW(win32::Widen(path).c_str());
+    ::DWORD a = GetFileAttributesW(win32::Widen(path).c_str());
     if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY))
       throw CFileException(m_strPath, "cannot open: it is a directory", int(ERROR_DIRECTORY));
     Fail("cannot open", int(e));
   }
   // A device (the console, a serial port) or a pipe is read from what another side sends:
   // a read could wait for ever. Only files on a disk are files here.
-  const ::DWORD type = ::GetFileType(h);
+  const ::DWORD type = GetFileType(h);
   if (type != FILE_TYPE_DISK) {
-    ::CloseHandle(h);
+    CloseHandle(h);
     throw CFileException(m_strPath, type == FILE_TYPE_PIPE ? "cannot open: it is a pipe, not a file"
                                                              : "cannot open: it is a device, not a file",
                          int(ERROR_BAD_FILE_TYPE));
   }
   BY_HANDLE_FILE_INFORMATION info;
-  if (::GetFileInformationByHandle(h, &info)) {
+  if (GetFileInformationByHandle(h, &info)) {
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      ::CloseHandle(h);
+      CloseHandle(h);
       throw CFileException(m_strPath, "cannot open: it is a directory", int(ERROR_DIRECTORY));
     }
     if (m_bNoFollow && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      ::CloseHandle(h);
+      CloseHandle(h);
       throw CFileException(m_strPath, "cannot open: the path is a link, which is not followed",
                            ERROR_CANT_ACCESS_FILE, true);
     }
@@ -97,7 +97,7 @@ UINT CFile::Read(void* buffer, UINT count) {
   UINT done = 0;
   while (done < count) {
     ::DWORD n = 0;
-    if (!::ReadFile(Handle(m_fd), p + done, count - done, &n, nullptr)) {
+    if (!ReadFile(Handle(m_fd), p + done, count - done, &n, nullptr)) {
       ::DWORD e = ::GetLastError();
       if (e == ERROR_BROKEN_PIPE || e == ERROR_HANDLE_EOF) break;
       Fail("cannot read", int(e));
@@ -114,7 +114,7 @@ void CFile::Write(const void* buffer, UINT count) {
   UINT done = 0;
   while (done < count) {
     ::DWORD n = 0;
-    if (!::WriteFile(Handle(m_fd), p + done, count - done, &n, nullptr))
+    if (!WriteFile(Handle(m_fd), p + done, count - done, &n, nullptr))
       Fail("cannot write", int(::GetLastError()));
     if (n == 0) Fail("cannot write", ERROR_WRITE_FAULT);
     done += n;
@@ -126,7 +126,7 @@ uint64_t CFile::Seek(int64_t offset, SeekPosition from) {
   ::DWORD method = from == begin ? FILE_BEGIN : from == current ? FILE_CURRENT : FILE_END;
   LARGE_INTEGER distance, position;
   distance.QuadPart = offset;
-  if (!::SetFilePointerEx(Handle(m_fd), distance, &position, method))
+  if (!SetFilePointerEx(Handle(m_fd), distance, &position, method))
     Fail("cannot seek", int(::GetLastError()));
   return uint64_t(position.QuadPart);
 }
@@ -134,7 +134,7 @@ uint64_t CFile::Seek(int64_t offset, SeekPosition from) {
 uint64_t CFile::GetLength() const {
   if (m_fd < 0) Fail("cannot get the length", ERROR_INVALID_HANDLE);
   LARGE_INTEGER size;
-  if (!::GetFileSizeEx(Handle(m_fd), &size)) Fail("cannot get the length", int(::GetLastError()));
+  if (!GetFileSizeEx(Handle(m_fd), &size)) Fail("cannot get the length", int(::GetLastError()));
   return uint64_t(size.QuadPart);
 }
 
@@ -145,7 +145,7 @@ void CFile::Close() {
   if (m_fd >= 0) {
     HANDLE h = Handle(m_fd);
     m_fd = -1;
-    if (!::CloseHandle(h)) Fail("cannot close", int(::GetLastError()));
+    if (!CloseHandle(h)) Fail("cannot close", int(::GetLastError()));
   }
 }
 
@@ -154,9 +154,9 @@ BOOL CFileFind::FindFile(const std::string& path) {
   // A pattern would match other files: this looks up one file by its name.
   if (path.empty() || HasWildcard(path) || path.find('\0') != std::string::npos) return FALSE;
   WIN32_FIND_DATAW data;
-  HANDLE h = ::FindFirstFileW(win32::Widen(path).c_str(), &data);
+  HANDLE h = FindFirstFileW(win32::Widen(path).c_str(), &data);
   if (h == INVALID_HANDLE_VALUE) return FALSE;
-  ::FindClose(h);
+  FindClose(h);
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return FALSE;
   m_bFound = true;
   m_mtime = UnixSeconds(data.ftLastWriteTime);

@@ -38,7 +38,7 @@ HDC AsDC(void* h) { return static_cast<HDC>(h); }
 HBITMAP DefaultBitmap() {
   static HBITMAP bitmap = [] {
     HDC dc = ::CreateCompatibleDC(nullptr);
-    HBITMAP b = static_cast<HBITMAP>(::GetCurrentObject(dc, OBJ_BITMAP));
+    HBITMAP b = static_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP));
     ::DeleteDC(dc);
     return b;
   }();
@@ -46,7 +46,7 @@ HBITMAP DefaultBitmap() {
 }
 
 HPEN PenHandle(const CPen* pen, void*& handle) {
-  if (pen->GetStyle() == PS_NULL) return static_cast<HPEN>(::GetStockObject(NULL_PEN));
+  if (pen->GetStyle() == PS_NULL) return static_cast<HPEN>(GetStockObject(NULL_PEN));
   if (!handle) handle = ::CreatePen(pen->GetStyle(), pen->GetWidth(), pen->GetColor());
   return static_cast<HPEN>(handle);
 }
@@ -87,7 +87,7 @@ std::shared_ptr<detail::FontFace> FaceFor(const CFontDesc& desc) {
   face = std::make_shared<detail::FontFace>();
   LOGFONTW lf{};
   // Points at 96 dots per inch, as a negative (character) height.
-  lf.lfHeight = -::MulDiv(int(desc.size * 100.0f + 0.5f), 96, 7200);
+  lf.lfHeight = -MulDiv(int(desc.size * 100.0f + 0.5f), 96, 7200);
   lf.lfWeight = desc.bold ? FW_BOLD : FW_NORMAL;
   lf.lfItalic = desc.italic;
   lf.lfUnderline = desc.underline;
@@ -95,17 +95,17 @@ std::shared_ptr<detail::FontFace> FaceFor(const CFontDesc& desc) {
   lf.lfCharSet = DEFAULT_CHARSET;
   std::wstring name = win32::Widen(desc.face).substr(0, LF_FACESIZE - 1);
   std::copy(name.begin(), name.end(), lf.lfFaceName);
-  face->font = ::CreateFontIndirectW(&lf);
+  face->font = CreateFontIndirectW(&lf);
   if (face->font) {
     HDC dc = ::CreateCompatibleDC(nullptr);
     HGDIOBJ old = ::SelectObject(dc, face->font);
     TEXTMETRICW tm;
-    if (::GetTextMetricsW(dc, &tm)) {
+    if (GetTextMetricsW(dc, &tm)) {
       face->ascent = tm.tmAscent;
       face->height = tm.tmHeight;
     }
     wchar_t family[LF_FACESIZE] = {};
-    ::GetTextFaceW(dc, LF_FACESIZE, family);
+    GetTextFaceW(dc, LF_FACESIZE, family);
     face->family = win32::Narrow(std::wstring(family));
     ::SelectObject(dc, old);
     ::DeleteDC(dc);
@@ -133,7 +133,7 @@ void CBitmap::Allocate(int w, int h) {
   info.masks[1] = 0x0000FF00;
   info.masks[2] = 0x00FF0000;
   void* bits = nullptr;
-  HBITMAP bitmap = ::CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+  HBITMAP bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
                                       &bits, nullptr, 0);
   if (!bitmap || !bits) throw std::bad_alloc();
   handle_ = bitmap;
@@ -164,7 +164,7 @@ void* CDC::Bind() {
   if (!handle_) {
     handle_ = ::CreateCompatibleDC(nullptr);
     if (!handle_) return nullptr;
-    ::SetBkMode(AsDC(handle_), OPAQUE);
+    SetBkMode(AsDC(handle_), OPAQUE);
   }
   HDC dc = AsDC(handle_);
   if (surface_->boundTo_ != this) {
@@ -181,19 +181,19 @@ void* CDC::Bind() {
 
 void CDC::Unbind() {
   if (handle_ && surface_ && surface_->boundTo_ == this) {
-    ::GdiFlush();
+    GdiFlush();
     ::SelectObject(AsDC(handle_), DefaultBitmap());
     surface_->boundTo_ = nullptr;
   }
 }
 
 COLORREF CDC::GetPixel(int x, int y) const {
-  if (surface_ && surface_->boundTo_) ::GdiFlush();
+  if (surface_ && surface_->boundTo_) GdiFlush();
   return surface_ ? surface_->GetPixel(x, y) : CLR_INVALID;
 }
 
 void CDC::SetPixel(int x, int y, COLORREF color) {
-  if (surface_ && surface_->boundTo_) ::GdiFlush();
+  if (surface_ && surface_->boundTo_) GdiFlush();
   if (surface_) surface_->SetPixel(x, y, color);
 }
 
@@ -211,12 +211,12 @@ BOOL CDC::LineTo(int x, int y) {
   if (HDC dc = AsDC(Bind())) {
     auto beyond = [](int v) { return v < -kGdiLineRange || v > kGdiLineRange; };
     if (beyond(position_.x) || beyond(position_.y) || beyond(x) || beyond(y)) {
-      ::GdiFlush();
+      GdiFlush();
       DrawLineSpan(position_.x, position_.y, x, y);
     } else {
-      ::MoveToEx(dc, position_.x, position_.y, nullptr);
+      MoveToEx(dc, position_.x, position_.y, nullptr);
       ::LineTo(dc, x, y);
-      ::GdiFlush();
+      GdiFlush();
     }
   }
   position_ = CPoint(x, y);
@@ -230,8 +230,8 @@ namespace {
 void FillNear(void* handle, CBitmap* surface, int64_t l, int64_t t, int64_t r, int64_t b) {
   if (!handle) return;
   RECT rc = NearRect(l, t, r, b, surface->Width(), surface->Height());
-  ::ExtTextOutW(AsDC(handle), 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);
-  ::GdiFlush();
+  ExtTextOutW(AsDC(handle), 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);
+  GdiFlush();
 }
 }  // namespace
 
@@ -252,7 +252,7 @@ BOOL CDC::BitBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, DWORD
   HDC from = src->surface_ == surface_ ? to : AsDC(src->Bind());
   if (!to || !from) return TRUE;
   ::BitBlt(to, x, y, w, h, from, xSrc, ySrc, SRCCOPY);
-  ::GdiFlush();
+  GdiFlush();
   return TRUE;
 }
 
@@ -261,7 +261,7 @@ void CDC::InvertRect(const CRect& rect) {
   if (!dc) return;
   RECT rc = NearRect(rect.left, rect.top, rect.right, rect.bottom, surface_->Width(), surface_->Height());
   ::InvertRect(dc, &rc);
-  ::GdiFlush();
+  GdiFlush();
   ClearHighBytes(surface_, rc);
 }
 
@@ -270,7 +270,7 @@ void CDC::DrawFocusRect(const CRect& rect) {
   if (!dc) return;
   RECT rc = NearRect(rect.left, rect.top, rect.right, rect.bottom, surface_->Width(), surface_->Height());
   ::DrawFocusRect(dc, &rc);
-  ::GdiFlush();
+  GdiFlush();
   ClearHighBytes(surface_, rc);
 }
 
@@ -313,7 +313,7 @@ namespace {
 HDC MeasuringDC() {
   static HDC dc = [] {
     HDC d = ::CreateCompatibleDC(nullptr);
-    ::SetBkMode(d, OPAQUE);
+    SetBkMode(d, OPAQUE);
     return d;
   }();
   return dc;
@@ -329,7 +329,7 @@ CSize CDC::GetTextExtent(const std::string& text) {
   HGDIOBJ old = ::SelectObject(dc, font->face_->font);
   std::wstring w = win32::Widen(text);
   SIZE size{0, 0};
-  ::GetTextExtentPoint32W(dc, w.c_str(), int(w.size()), &size);
+  GetTextExtentPoint32W(dc, w.c_str(), int(w.size()), &size);
   ::SelectObject(dc, old);
   return CSize{size.cx, font->face_->height};
 }
@@ -346,7 +346,7 @@ int CDC::DrawText(const std::string& text, CRect* rect, UINT format) {
     std::lock_guard<std::mutex> lock(mutex);
     HDC dc = MeasuringDC();
     HGDIOBJ old = hfont ? ::SelectObject(dc, hfont) : nullptr;
-    height = text.empty() ? 0 : ::DrawTextW(dc, w.c_str(), int(w.size()), &rc, format | DT_CALCRECT);
+    height = text.empty() ? 0 : DrawTextW(dc, w.c_str(), int(w.size()), &rc, format | DT_CALCRECT);
     if (old) ::SelectObject(dc, old);
     if (format & DT_CALCRECT) {
       if (text.empty()) rc = RECT{rect->left, rect->top, rect->left, rect->top};
@@ -357,9 +357,9 @@ int CDC::DrawText(const std::string& text, CRect* rect, UINT format) {
   }
   HDC dc = AsDC(Bind());
   HGDIOBJ old = hfont ? ::SelectObject(dc, hfont) : nullptr;
-  height = text.empty() ? 0 : ::DrawTextW(dc, w.c_str(), int(w.size()), &rc, format);
+  height = text.empty() ? 0 : DrawTextW(dc, w.c_str(), int(w.size()), &rc, format);
   if (old) ::SelectObject(dc, old);
-  ::GdiFlush();
+  GdiFlush();
   return height;
 }
 

@@ -32,15 +32,15 @@ std::set<std::string, CNoCaseLess> KeysOf(const std::vector<CRegEntry>& entries)
 void WriteSystemEntries(const std::vector<CRegEntry>& entries) {
   for (const auto& e : entries) {
     HKEY key = nullptr;
-    LONG r = ::RegCreateKeyExW(HKEY_CLASSES_ROOT, win32::Widen(e.key).c_str(), 0, nullptr, 0,
+    LONG r = RegCreateKeyExW(HKEY_CLASSES_ROOT, win32::Widen(e.key).c_str(), 0, nullptr, 0,
                                KEY_SET_VALUE, nullptr, &key, nullptr);
     if (r != ERROR_SUCCESS) throw CRegistryError("cannot create the key HKCR\\" + e.key + ": " + Why(r));
     if (e.hasValue) {
       std::wstring v = win32::Widen(e.value);
-      r = ::RegSetValueExW(key, e.name.empty() ? nullptr : win32::Widen(e.name).c_str(), 0, REG_SZ,
+      r = RegSetValueExW(key, e.name.empty() ? nullptr : win32::Widen(e.name).c_str(), 0, REG_SZ,
                            reinterpret_cast<const BYTE*>(v.c_str()), ::DWORD((v.size() + 1) * sizeof(wchar_t)));
     }
-    ::RegCloseKey(key);
+    RegCloseKey(key);
     if (r != ERROR_SUCCESS)
       throw CRegistryError("cannot set the value \"" + e.name + "\" of HKCR\\" + e.key + ": " + Why(r));
   }
@@ -50,11 +50,11 @@ void RemoveSystemEntries(const std::vector<CRegEntry>& entries) {
   for (const auto& e : entries) {
     if (!e.hasValue) continue;
     HKEY key = nullptr;
-    LONG r = ::RegOpenKeyExW(HKEY_CLASSES_ROOT, win32::Widen(e.key).c_str(), 0, KEY_SET_VALUE, &key);
+    LONG r = RegOpenKeyExW(HKEY_CLASSES_ROOT, win32::Widen(e.key).c_str(), 0, KEY_SET_VALUE, &key);
     if (r == ERROR_FILE_NOT_FOUND) continue;  // not registered counts as removed
     if (r != ERROR_SUCCESS) throw CRegistryError("cannot open the key HKCR\\" + e.key + ": " + Why(r));
-    r = ::RegDeleteValueW(key, e.name.empty() ? nullptr : win32::Widen(e.name).c_str());
-    ::RegCloseKey(key);
+    r = RegDeleteValueW(key, e.name.empty() ? nullptr : win32::Widen(e.name).c_str());
+    RegCloseKey(key);
     if (r != ERROR_SUCCESS && r != ERROR_FILE_NOT_FOUND)
       throw CRegistryError("cannot remove the value \"" + e.name + "\" of HKCR\\" + e.key + ": " + Why(r));
   }
@@ -64,13 +64,13 @@ void RemoveSystemEntries(const std::vector<CRegEntry>& entries) {
   for (auto k = keys.rbegin(); k != keys.rend(); ++k) {
     HKEY key = nullptr;
     const std::wstring name = win32::Widen(*k);
-    if (::RegOpenKeyExW(HKEY_CLASSES_ROOT, name.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, name.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
     ::DWORD subkeys = 0, values = 0;
-    LONG r = ::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
+    LONG r = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
                                 nullptr, nullptr, nullptr, nullptr);
-    ::RegCloseKey(key);
+    RegCloseKey(key);
     if (r != ERROR_SUCCESS || subkeys != 0 || values != 0) continue;
-    r = ::RegDeleteKeyW(HKEY_CLASSES_ROOT, name.c_str());
+    r = RegDeleteKeyW(HKEY_CLASSES_ROOT, name.c_str());
     if (r != ERROR_SUCCESS && r != ERROR_FILE_NOT_FOUND)
       throw CRegistryError("cannot remove the key HKCR\\" + *k + ": " + Why(r));
   }
@@ -78,7 +78,7 @@ void RemoveSystemEntries(const std::vector<CRegEntry>& entries) {
 
 bool RegisterSystemTypeLib(const std::string& modulePath, std::string* why) {
   ITypeLib* lib = nullptr;
-  HRESULT hr = ::LoadTypeLibEx(win32::Widen(modulePath).c_str(), REGKIND_REGISTER, &lib);
+  HRESULT hr = LoadTypeLibEx(win32::Widen(modulePath).c_str(), REGKIND_REGISTER, &lib);
   if (FAILED(hr)) {
     if (why) *why = "cannot register the type library of " + modulePath + ": " + win32::SystemMessage(::DWORD(hr));
     return false;
@@ -94,8 +94,8 @@ bool UnregisterSystemTypeLib(const GUID& libid, uint16_t major, uint16_t minor, 
   std::swprintf(locale, 128, L"TypeLib\\%ls\\%x.%x\\%x", win32::Widen(GuidToString(libid)).c_str(),
                 unsigned(major), unsigned(minor), unsigned(lcid));
   HKEY key = nullptr;
-  if (::RegOpenKeyExW(HKEY_CLASSES_ROOT, locale, 0, KEY_READ, &key) != ERROR_SUCCESS) return true;
-  ::RegCloseKey(key);
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, locale, 0, KEY_READ, &key) != ERROR_SUCCESS) return true;
+  RegCloseKey(key);
   ::GUID id;
   static_assert(sizeof id == sizeof libid);
   std::memcpy(&id, &libid, sizeof id);

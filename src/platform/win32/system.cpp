@@ -11,17 +11,17 @@ namespace trelvox {
 
 std::wstring win32::Widen(const std::string& text) {
   if (text.empty()) return std::wstring();
-  int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+  int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
   std::wstring out(size_t(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n);
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n);
   return out;
 }
 
 std::string win32::Narrow(const wchar_t* text, size_t length) {
   if (length == 0) return std::string();
-  int n = ::WideCharToMultiByte(CP_UTF8, 0, text, int(length), nullptr, 0, nullptr, nullptr);
+  int n = WideCharToMultiByte(CP_UTF8, 0, text, int(length), nullptr, 0, nullptr, nullptr);
   std::string out(size_t(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text, int(length), out.data(), n, nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, text, int(length), out.data(), n, nullptr, nullptr);
   return out;
 }
 
@@ -37,7 +37,7 @@ std::string win32::SystemMessage(::DWORD error) {
       --n;
     text = Narrow(buffer, n);
   }
-  if (buffer) ::LocalFree(buffer);
+  if (buffer) LocalFree(buffer);
   if (text.empty()) {
     char code[32];
     std::snprintf(code, sizeof code, "system error 0x%08lX", static_cast<unsigned long>(error));
@@ -71,8 +71,8 @@ std::string GetTempPath() {
     if (e == ERROR_FILENAME_EXCED_RANGE) {
       // The system refuses it itself: say which variable, as for any other too long a path.
       wchar_t value[32768];
-      ::DWORD n = ::GetEnvironmentVariableW(L"TMP", value, 32768);
-      if (n == 0) n = ::GetEnvironmentVariableW(L"TEMP", value, 32768);
+      ::DWORD n = GetEnvironmentVariableW(L"TMP", value, 32768);
+      if (n == 0) n = GetEnvironmentVariableW(L"TEMP", value, 32768);
       const std::string shown = win32::Narrow(value, n < 32768 ? n : 0);
       throw tooLong(shown.substr(0, 40) + "...", shown.size());
     }
@@ -128,14 +128,14 @@ bool IsAbsolutePath(const std::string& path) {
 
 std::string GetModulePathOf(const void* address) {
   HMODULE module = nullptr;
-  if (!::GetModuleHandleExW(
+  if (!GetModuleHandleExW(
           GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
           static_cast<LPCWSTR>(address), &module) ||
-      module == ::GetModuleHandleW(nullptr))
+      module == GetModuleHandleW(nullptr))
     return "";
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
-    ::DWORD n = ::GetModuleFileNameW(module, buffer.data(), DWORD(buffer.size()));
+    ::DWORD n = GetModuleFileNameW(module, buffer.data(), DWORD(buffer.size()));
     if (n == 0) return "";
     if (n < buffer.size()) return win32::Narrow(buffer.data(), n);
     buffer.resize(buffer.size() * 2);
@@ -144,14 +144,14 @@ std::string GetModulePathOf(const void* address) {
 
 BOOL SetFileAttributes(const std::string& path, DWORD attributes) {
   std::wstring w = win32::Widen(path);
-  ::DWORD now = ::GetFileAttributesW(w.c_str());
+  ::DWORD now = GetFileAttributesW(w.c_str());
   if (now == INVALID_FILE_ATTRIBUTES || (now & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
     return FALSE;
-  return ::SetFileAttributesW(w.c_str(), attributes) ? TRUE : FALSE;
+  return SetFileAttributesW(w.c_str(), attributes) ? TRUE : FALSE;
 }
 
 BOOL DeleteFile(const std::string& path) {
-  return ::DeleteFileW(win32::Widen(path).c_str()) ? TRUE : FALSE;
+  return DeleteFileW(win32::Widen(path).c_str()) ? TRUE : FALSE;
 }
 
 const char* TempPathVariable() { return "TMP"; }
@@ -160,12 +160,12 @@ void SetEnv(const std::string& name, const char* value) {
   // The runtime's copy (getenv) and the system's (GetTempPathW) both change.
   std::wstring w = win32::Widen(name);
   std::wstring v = value ? win32::Widen(value) : std::wstring();
-  ::_wputenv_s(w.c_str(), v.c_str());
-  ::SetEnvironmentVariableW(w.c_str(), value ? v.c_str() : nullptr);
+  _wputenv_s(w.c_str(), v.c_str());
+  SetEnvironmentVariableW(w.c_str(), value ? v.c_str() : nullptr);
 }
 
 void detail::SystemDebugOutput(const std::string& text) {
-  ::OutputDebugStringW(win32::Widen(text).c_str());
+  OutputDebugStringW(win32::Widen(text).c_str());
 }
 
 }  // namespace trelvox
