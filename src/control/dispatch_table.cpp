@@ -119,20 +119,7 @@ CDispatchTable MakeTable() {
   };
   for (DispMember& m : methods) members.push_back(std::move(m));
 
-  DispMember back{DispMember::Property, DISPID_BACKCOLOR, "BackColor", VarKind::Color, {}};
-  back.bindable = true;
-  back.requestEdit = true;
-  back.invoke = [](COleControl& c, std::vector<CVariant>&) {
-    return CVariant::Long(int32_t(c.GetBackColor()));
-  };
-  back.put = [](COleControl& c, const CVariant& v) { c.SetBackColor(OLE_COLOR(uint32_t(v.lVal))); };
-  members.push_back(back);
-
-  DispMember font{DispMember::Property, DISPID_FONT, "Font", VarKind::Font, {}};
-  font.bindable = true;
-  font.invoke = [](COleControl& c, std::vector<CVariant>&) { return CVariant::Font(c.GetFont()); };
-  font.put = [](COleControl& c, const CVariant& v) { c.SetFont(v.fontVal); };
-  members.push_back(font);
+  for (DispMember& m : COleControl::StockPropertyMembers()) members.push_back(std::move(m));
 
   std::vector<EventMember> events = {
       {eventidMessage, "Message", {{"sMsg", VarKind::String}}},
