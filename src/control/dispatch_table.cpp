@@ -1,5 +1,7 @@
-// The one table of the control's automation interface and its events. Dispatch, name lookup
-// and the type library are all derived from it.
+// The one table of the control's automation interface and its events: the custom properties
+// from their table (control/properties.h), the methods, the stock properties. Dispatch, name
+// lookup and the type library are all derived from it.
+#include "control/properties.h"
 #include "control/trelvoxctrl.h"
 
 namespace trelvox {
@@ -8,27 +10,28 @@ namespace {
 
 CTrelvoxCtrl& Ctrl(COleControl& c) { return static_cast<CTrelvoxCtrl&>(c); }
 
-DispMember ColorProperty(DISPID id, const char* name, OLE_COLOR CViewProperties::*field) {
-  DispMember m{DispMember::Property, id, name, VarKind::Color, {}};
-  m.invoke = [field](COleControl& c, std::vector<CVariant>&) {
-    return CVariant::Long(int32_t(Ctrl(c).Properties().*field));
-  };
-  m.put = [field](COleControl& c, const CVariant& v) {
-    Ctrl(c).MutableProperties().*field = OLE_COLOR(uint32_t(v.lVal));
-    c.SetModifiedFlag();
-  };
-  return m;
-}
-
-DispMember LongProperty(DISPID id, const char* name, int32_t CViewProperties::*field) {
-  DispMember m{DispMember::Property, id, name, VarKind::Long, {}};
-  m.invoke = [field](COleControl& c, std::vector<CVariant>&) {
-    return CVariant::Long(Ctrl(c).Properties().*field);
-  };
-  m.put = [field](COleControl& c, const CVariant& v) {
-    Ctrl(c).MutableProperties().*field = v.lVal;
-    c.SetModifiedFlag();
-  };
+// A custom property's member: get and put go to its field; a put marks the control modified.
+DispMember Property(const CPropertyDesc& p) {
+  DispMember m{DispMember::Property, p.id, p.name, p.type, {}};
+  m.bindable = p.bindable;
+  m.requestEdit = p.requestEdit;
+  if (p.type == VarKind::Color) {
+    m.invoke = [field = p.color](COleControl& c, std::vector<CVariant>&) {
+      return CVariant::Long(int32_t(Ctrl(c).Properties().*field));
+    };
+    m.put = [field = p.color](COleControl& c, const CVariant& v) {
+      Ctrl(c).MutableProperties().*field = OLE_COLOR(uint32_t(v.lVal));
+      c.SetModifiedFlag();
+    };
+  } else {
+    m.invoke = [field = p.number](COleControl& c, std::vector<CVariant>&) {
+      return CVariant::Long(Ctrl(c).Properties().*field);
+    };
+    m.put = [field = p.number](COleControl& c, const CVariant& v) {
+      Ctrl(c).MutableProperties().*field = v.lVal;
+      c.SetModifiedFlag();
+    };
+  }
   return m;
 }
 
@@ -53,24 +56,9 @@ CVariant Out2(std::vector<CVariant>& args, const std::function<void(long*, long*
 }
 
 CDispatchTable MakeTable() {
-  using P = CViewProperties;
-  std::vector<DispMember> members = {
-      ColorProperty(1, "Waveform", &P::m_clrWaveform),
-      ColorProperty(2, "DB", &P::m_clrDB),
-      ColorProperty(3, "Divider", &P::m_clrDivider),
-      ColorProperty(4, "ScaleBackround", &P::m_clrScaleBackround),
-      ColorProperty(5, "ScaleTicks", &P::m_clrScaleTicks),
-      ColorProperty(6, "ScaleNumbers", &P::m_clrScaleNumbers),
-      LongProperty(7, "MinTickSize", &P::m_nMinTickSize),
-      LongProperty(8, "MajTickSize", &P::m_nMajTickSize),
-      LongProperty(9, "MajTickInterval", &P::m_nMajTickInterval),
-      LongProperty(10, "ScaleHeight", &P::m_nScaleHeight),
-      LongProperty(11, "MinTickInterval", &P::m_nMinTickInterval),
-      LongProperty(12, "TrackerHeight", &P::m_nTrackerHeight),
-      ColorProperty(13, "TrackBack", &P::m_clrTrackBack),
-      ColorProperty(14, "TrackPen", &P::m_clrTrackPen),
-      ColorProperty(15, "SelectWavePen", &P::m_clrSelectWavePen),
-      ColorProperty(16, "SelectBkPen", &P::m_clrSelectBkPen),
+  std::vector<DispMember> members;
+  for (const CPropertyDesc& p : kViewProperties) members.push_back(Property(p));
+  std::vector<DispMember> methods = {
       Method(17, "LoadWaveFile", VarKind::Void, {{"sWave", VarKind::String}},
              [](CTrelvoxCtrl& c, std::vector<CVariant>& a) {
                c.LoadWaveFile(a[0].bstrVal);
@@ -129,21 +117,9 @@ CDispatchTable MakeTable() {
                return CVariant();
              }),
   };
+  for (DispMember& m : methods) members.push_back(std::move(m));
 
-  DispMember back{DispMember::Property, DISPID_BACKCOLOR, "BackColor", VarKind::Color, {}};
-  back.bindable = true;
-  back.requestEdit = true;
-  back.invoke = [](COleControl& c, std::vector<CVariant>&) {
-    return CVariant::Long(int32_t(c.GetBackColor()));
-  };
-  back.put = [](COleControl& c, const CVariant& v) { c.SetBackColor(OLE_COLOR(uint32_t(v.lVal))); };
-  members.push_back(back);
-
-  DispMember font{DispMember::Property, DISPID_FONT, "Font", VarKind::Font, {}};
-  font.bindable = true;
-  font.invoke = [](COleControl& c, std::vector<CVariant>&) { return CVariant::Font(c.GetFont()); };
-  font.put = [](COleControl& c, const CVariant& v) { c.SetFont(v.fontVal); };
-  members.push_back(font);
+  for (DispMember& m : COleControl::StockPropertyMembers()) members.push_back(std::move(m));
 
   std::vector<EventMember> events = {
       {eventidMessage, "Message", {{"sMsg", VarKind::String}}},

@@ -1,6 +1,7 @@
 #include "control/trelvoxctrl.h"
 
 #include "control/ids.h"
+#include "control/properties.h"
 #include "document/document_error.h"
 #include "document/wavefile.h"
 #include "platform/system.h"
@@ -32,23 +33,13 @@ void CTrelvoxCtrl::DoPropExchange(CPropExchange* px) {
 
   // Exchange into a copy, so that a load that fails part-way changes nothing.
   CViewProperties p = m_props;
-  CViewProperties d;
-  PX_Color(px, "Waveform", p.m_clrWaveform, d.m_clrWaveform);
-  PX_Color(px, "DB", p.m_clrDB, d.m_clrDB);
-  PX_Color(px, "Divider", p.m_clrDivider, d.m_clrDivider);
-  PX_Color(px, "ScaleBackround", p.m_clrScaleBackround, d.m_clrScaleBackround);
-  PX_Color(px, "ScaleTicks", p.m_clrScaleTicks, d.m_clrScaleTicks);
-  PX_Color(px, "ScaleNumbers", p.m_clrScaleNumbers, d.m_clrScaleNumbers);
-  PX_Color(px, "TrackBack", p.m_clrTrackBack, d.m_clrTrackBack);
-  PX_Color(px, "TrackPen", p.m_clrTrackPen, d.m_clrTrackPen);
-  PX_Color(px, "SelectWavePen", p.m_clrSelectWavePen, d.m_clrSelectWavePen);
-  PX_Color(px, "SelectBkPen", p.m_clrSelectBkPen, d.m_clrSelectBkPen);
-  PX_Long(px, "MinTickSize", p.m_nMinTickSize, d.m_nMinTickSize);
-  PX_Long(px, "MajTickSize", p.m_nMajTickSize, d.m_nMajTickSize);
-  PX_Long(px, "MinTickInterval", p.m_nMinTickInterval, d.m_nMinTickInterval);
-  PX_Long(px, "MajTickInterval", p.m_nMajTickInterval, d.m_nMajTickInterval);
-  PX_Long(px, "ScaleHeight", p.m_nScaleHeight, d.m_nScaleHeight);
-  PX_Long(px, "TrackerHeight", p.m_nTrackerHeight, d.m_nTrackerHeight);
+  const CViewProperties d;  // every property's default
+  for (const CPropertyDesc* desc : kExchangeOrder) {
+    if (desc->type == VarKind::Color)
+      PX_Color(px, desc->name, p.*desc->color, d.*desc->color);
+    else
+      PX_Long(px, desc->name, p.*desc->number, d.*desc->number);
+  }
 
   if (px->IsLoading()) {
     m_props = p;

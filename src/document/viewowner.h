@@ -11,7 +11,10 @@ namespace trelvox {
 class CDC;
 class CFont;
 
-// The sixteen custom properties of the control, with their defaults.
+// The sixteen custom properties of the control. Each field's initial value is the property's
+// default: an owner's properties start from it, its storages fall back to it, and a view
+// without an owner draws with it. (What else a property is, its automation name and DISPID
+// and its place in the storages, the control describes in its property table.)
 struct CViewProperties {
   OLE_COLOR m_clrWaveform = 0x0000FF;
   OLE_COLOR m_clrDB = 0x969696;

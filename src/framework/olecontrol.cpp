@@ -91,14 +91,36 @@ void COleControl::ExchangeExtent(CPropExchange* px) {
   PX_Long(px, "_ExtentY", m_cyExtent, 0);
 }
 
+namespace {
+// The stock properties' names, on the automation interface and in the storages.
+constexpr const char* kBackColorName = "BackColor";
+constexpr const char* kFontName = "Font";
+}  // namespace
+
+std::vector<DispMember> COleControl::StockPropertyMembers() {
+  DispMember back{DispMember::Property, DISPID_BACKCOLOR, kBackColorName, VarKind::Color, {}};
+  back.bindable = true;
+  back.requestEdit = true;
+  back.invoke = [](COleControl& c, std::vector<CVariant>&) {
+    return CVariant::Long(int32_t(c.GetBackColor()));
+  };
+  back.put = [](COleControl& c, const CVariant& v) { c.SetBackColor(OLE_COLOR(uint32_t(v.lVal))); };
+
+  DispMember font{DispMember::Property, DISPID_FONT, kFontName, VarKind::Font, {}};
+  font.bindable = true;
+  font.invoke = [](COleControl& c, std::vector<CVariant>&) { return CVariant::Font(c.GetFont()); };
+  font.put = [](COleControl& c, const CVariant& v) { c.SetFont(v.fontVal); };
+  return {std::move(back), std::move(font)};
+}
+
 void COleControl::ExchangeStockProps(CPropExchange* px) {
   OLE_COLOR ambient = m_pSite ? m_pSite->GetAmbientBackColor() : 0x8000000Fu;
   OLE_COLOR back = m_clrBackColor;
-  PX_Color(px, "BackColor", back, ambient);
+  PX_Color(px, kBackColorName, back, ambient);
   CFontDesc font = m_font;
   CFontDesc ambientFont;
   if (!m_pSite || !m_pSite->GetAmbientFont(&ambientFont)) ambientFont = CFontDesc();
-  PX_Font(px, "Font", font, ambientFont);
+  PX_Font(px, kFontName, font, ambientFont);
   if (px->IsLoading()) {
     m_clrBackColor = back;
     if (!(font == m_font)) {

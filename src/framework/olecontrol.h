@@ -131,7 +131,9 @@ class COleControl : public CWnd, public IDispatch {
   }
   bool IsModified() const { return m_bModified; }
 
-  // Stock properties.
+  // Stock properties. Their members, BackColor then Font, for a control's member table (the
+  // property exchange saves and loads them under the same names).
+  static std::vector<DispMember> StockPropertyMembers();
   OLE_COLOR GetBackColor() const { return m_clrBackColor; }
   void SetBackColor(OLE_COLOR color);
   const CFontDesc& GetFont() const { return m_font; }
