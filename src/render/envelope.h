@@ -8,6 +8,7 @@
 
 #include "document/waveview.h"
 #include "platform/file.h"
+#include "platform/gdi.h"
 
 namespace trelvox {
 
@@ -72,6 +73,14 @@ struct CColumnExtremes {
   CEnvelopePoint Max2() const { return {x, hi2}; }
   CEnvelopePoint Min2() const { return {x, lo2}; }
 };
+
+// One channel's polyline over surface columns left to right inclusive (within 0 to width - 1),
+// from (left, centre) to each column's lower point and then its upper point. The points of
+// surface column c are 2 (scroll + c) and the one after, of the first count in the list.
+// Columns left of the file's start (a negative scroll position) have no points and are passed
+// over; the polyline stops at the last column with points.
+void DrawEnvelope(CDC* dc, const CPointList& points, int64_t count, int32_t scroll, int32_t width,
+                  int32_t left, int32_t right, int32_t centre);
 
 // The frames of consecutive columns of z frames each, read from the wave file's sample data
 // (never past their end) in blocks, one column's extremes at a time. Column 0 is the one given

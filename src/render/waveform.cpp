@@ -47,21 +47,6 @@ void DrawDivider(CDC* dc, const CLanes& g, OLE_COLOR color) {
   dc->LineTo(g.width, g.divider);
 }
 
-// One channel's polyline from the cache: from the lane centre to each visible column's lower
-// point and then its upper point. Columns left of the file's start (a negative scroll
-// position) have no points and are passed over.
-void DrawCachedEnvelope(CDC* dc, const CPointList& points, int64_t count, int32_t scroll,
-                        int32_t width, int32_t centre) {
-  dc->MoveTo(0, centre);
-  count = std::min<int64_t>(count, int64_t(points.size()));
-  for (int64_t c = std::max<int64_t>(0, -int64_t(scroll)); c < width; ++c) {
-    const int64_t i = 2 * (int64_t(scroll) + c);
-    if (i + 1 >= count) break;
-    dc->LineTo(int32_t(c), points[size_t(i)].y);
-    dc->LineTo(int32_t(c), points[size_t(i + 1)].y);
-  }
-}
-
 // Reads the whole peak file into the point cache at the view's zoom z, for the lane geometry
 // g of an area with the given bottom. The cache holds a column for each z frames of the file
 // (F / z columns); column c takes the extremes of the records of groups c z / 128 to
@@ -178,7 +163,7 @@ void CWaveView::DrawCoarse(CDC* dc, const CRect& area) {
   }
   const CViewProperties& props = Props();
   const CLanes g = LanesFor(area, props.m_nScaleHeight);
-  dc->FillSolidRect(CRect(0, 0, g.width, g.surfaceHeight), TranslateColor(BackColor()));
+  DrawBackground(dc, area);
 
   UpdateCache(area);
   // The bound is the number of points (two per column), not the number of columns.
@@ -190,14 +175,15 @@ void CWaveView::DrawCoarse(CDC* dc, const CRect& area) {
   DrawDivider(dc, g, props.m_clrDivider);
 
   CPenScope pen(dc, props.m_clrWaveform);
-  DrawCachedEnvelope(dc, m_points1, m_nPointCount, m_nScroll, g.width, g.centre1);
-  DrawCachedEnvelope(dc, m_points2, m_nPointCount, m_nScroll, g.width, g.centre2);
+  // Every column of the surface, from (0, centre).
+  DrawEnvelope(dc, m_points1, m_nPointCount, m_nScroll, g.width, 0, INT32_MAX, g.centre1);
+  DrawEnvelope(dc, m_points2, m_nPointCount, m_nScroll, g.width, 0, INT32_MAX, g.centre2);
 }
 
 void CWaveView::DrawFine(CDC* dc, const CRect& area) {
   const CViewProperties& props = Props();
   const CLanes g = LanesFor(area, props.m_nScaleHeight);
-  dc->FillSolidRect(CRect(0, 0, g.width, g.surfaceHeight), TranslateColor(BackColor()));
+  DrawBackground(dc, area);
 
   // The cache is left for the next coarse pass to refill; its zoom stays as it was.
   m_points1.clear();
