@@ -67,14 +67,7 @@ void CTrelvoxCtrl::RepaintSelection(CDC* window, const CRect& client, const CRec
 
   if (m_bMarkerDrawn == 1) surface.DrawFocusRect(m_rcMarker);
   if (moveCaret) {
-    CRect r = client;
-    if (m_view.LocateActiveEnd(r)) {
-      m_rcCaret = MarkRect(client, r.left);
-      surface.DrawFocusRect(m_rcCaret);
-      m_bCaretDrawn = 1;
-    } else {
-      m_bCaretDrawn = 0;
-    }
+    if (!DrawCaretAtActiveEnd(&surface, client)) m_bCaretDrawn = 0;
   } else if (m_bCaretDrawn == 1) {
     surface.DrawFocusRect(m_rcCaret);
   }
