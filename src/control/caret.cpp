@@ -1,12 +1,12 @@
 // The blinking caret at the selection's active end, its timer, and the playing-position marker.
 #include "control/trelvoxctrl.h"
-#include "platform/int32.h"
 #include "platform/gdi.h"
+#include "platform/intrange.h"
 
 namespace trelvox {
 
 CRect CTrelvoxCtrl::MarkRect(const CRect& client, int x) const {
-  return CRect(x, Add32(client.top, m_props.m_nScaleHeight, m_props.m_nTrackerHeight), Add32(x, 2),
+  return CRect(x, WrapAdd32(client.top, m_props.m_nScaleHeight, m_props.m_nTrackerHeight), WrapAdd32(x, 2),
                client.bottom);
 }
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "document/waveview.h"
-#include "platform/int32.h"
+#include "platform/intrange.h"
 
 namespace trelvox {
 
@@ -26,7 +26,7 @@ int32_t Divisor(const CWaveView& v) { return v.m_bLoaded && v.m_nZoom >= 1 ? v.m
 int32_t FrameAt(const CWaveView& v, int x) {
   const int32_t z = Divisor(v);
   if (z == 0) return 0;
-  int32_t frame = Mul32(Add32(v.m_nScroll, x), z);
+  int32_t frame = WrapMul32(WrapAdd32(v.m_nScroll, x), z);
   if (double(frame) > double(v.m_nDataBytes) * 0.25)
     frame = v.m_nDataBytes / 4;
   else if (frame < 0)
@@ -43,9 +43,9 @@ CRect SelectionColumns(const CWaveView& v, const CRect& client) {
   if (ca == cf) return kNoneRect;
   const int32_t lo = std::min(ca, cf);
   const int32_t hi = std::max(ca, cf);
-  const int32_t right = Sub32(hi, v.m_nScroll);
+  const int32_t right = WrapSub32(hi, v.m_nScroll);
   if (right < 0) return kNoneRect;
-  return CRect(Sub32(lo, v.m_nScroll), client.top, std::min(right, client.right), client.bottom);
+  return CRect(WrapSub32(lo, v.m_nScroll), client.top, std::min(right, client.right), client.bottom);
 }
 
 }  // namespace
@@ -78,7 +78,7 @@ void CWaveView::GetScrollRanges(long* low, long* high, const CRect& client) {
   int32_t h = 0;
   if (z != 0) {
     const int32_t frames = int32_t(double(m_nDataBytes) * 0.25);
-    h = Sub32(Add32(frames / z, client.left), client.right);
+    h = WrapSub32(WrapAdd32(frames / z, client.left), client.right);
   }
   *high = h < 0 ? 0 : h;
 }
@@ -93,9 +93,9 @@ bool CWaveView::LocateFrame(CRect& r, int frame) {
   const int32_t z = Divisor(*this);
   if (z == 0 || frame < 0) return false;
   const int32_t c = frame / z;
-  const int32_t end = Sub32(Add32(m_nScroll, Sub32(r.right, r.left)), 1);
+  const int32_t end = WrapSub32(WrapAdd32(m_nScroll, WrapSub32(r.right, r.left)), 1);
   if (c > m_nScroll && c < end) {
-    r.left = Sub32(c, m_nScroll);
+    r.left = WrapSub32(c, m_nScroll);
     return true;
   }
   return false;
@@ -129,8 +129,8 @@ CRect CWaveView::GetSelectionRect(const CRect& client) {
 }
 
 void CWaveView::GetSelectionRange(long* low, long* high) {
-  *low = Mul32(std::min(m_nActiveEnd, m_nFixedEnd), 2);
-  *high = Mul32(std::max(m_nActiveEnd, m_nFixedEnd), 2);
+  *low = WrapMul32(std::min(m_nActiveEnd, m_nFixedEnd), 2);
+  *high = WrapMul32(std::max(m_nActiveEnd, m_nFixedEnd), 2);
 }
 
 void CWaveView::SetSelectionRect(int left, int top, int right, int bottom) {

@@ -8,6 +8,7 @@
 
 #include "document/waveview.h"
 #include "platform/file.h"
+#include "platform/intrange.h"
 #include "platform/gdi.h"
 
 namespace trelvox {
@@ -35,8 +36,8 @@ class CRowMap {
 
   int32_t Row(int16_t sample, int32_t top) const {
     const uint16_t u = uint16_t(sample + 0x7FFF);
-    if (!m_table.empty()) return int32_t(uint32_t(top) + uint32_t(m_table[u]));
-    return int32_t(uint32_t(top) + uint32_t(Divide(u == 65535 ? 0 : u)));
+    if (!m_table.empty()) return WrapAdd32(top, m_table[u]);
+    return WrapAdd32(top, Divide(u == 65535 ? 0 : u));
   }
 
  private:

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 #include "document/peakwriter.h"
@@ -22,6 +21,7 @@
 #include "platform/color.h"
 #include "platform/file.h"
 #include "platform/gdi.h"
+#include "platform/intrange.h"
 #include "render/drawing.h"
 #include "render/envelope.h"
 
@@ -31,15 +31,6 @@ namespace {
 
 // The peak file is read in blocks of this size.
 constexpr UINT kPeakBlockBytes = 128000;
-
-// Truncates toward zero; values outside the 32-bit range (and NaN) saturate instead of being
-// undefined. Within the range this is the plain conversion.
-int32_t TruncToInt(double v) {
-  if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  if (v != v) return 0;
-  return int32_t(v);
-}
 
 void DrawDivider(CDC* dc, const CLanes& g, OLE_COLOR color) {
   CPenScope pen(dc, color);
@@ -242,8 +233,8 @@ void CWaveView::DrawReferenceLines(CDC* dc, const CRect& lane, float factor) {
   // 30 % of full scale above and below the lane centre: 0.3 x 32768 = 9830.4.
   const float c = float(std::trunc(double(lane.top) + 32768.0 / double(factor)));
   const float q = 9830.400390625f / factor;
-  const int32_t up = TruncToInt(c - q);
-  const int32_t down = TruncToInt(c + q);
+  const int32_t up = SaturateTrunc32(c - q);
+  const int32_t down = SaturateTrunc32(c + q);
   CPenScope pen(dc, Props().m_clrDB);
   dc->MoveTo(lane.left, up);
   dc->LineTo(lane.right, up);
