@@ -62,7 +62,7 @@ void CTrelvoxCtrl::RepaintSelection(CDC* window, const CRect& client, const CRec
   // The cache must fit this area's lanes before the surface takes its copy of the record.
   m_view.UpdateCache(client);
   surface.SetView(m_view);
-  surface.SetFillColor(TranslateColor(m_props.m_clrSelectBkPen));
+  surface.SetFillColor(m_props.m_clrSelectBkPen);
   surface.DrawSelection(current);
 
   if (m_bMarkerDrawn == 1) surface.DrawFocusRect(m_rcMarker);
