@@ -2,7 +2,7 @@
 //
 // All coordinates are signed 32-bit. Where the arithmetic can leave that range (a scroll
 // position anywhere the host likes times a zoom of up to 2^30), it wraps as 32-bit two's
-// complement does, computed on unsigned values so that the wrap is defined.
+// complement does (the Wrap* arithmetic of platform/intrange.h).
 #include <algorithm>
 #include <cmath>
 
@@ -16,7 +16,6 @@ namespace {
 // The largest zoom: ZoomOut doubles it below the ceiling, which a load sets to a power of
 // two of 32 bits, so the doubled value always stays representable.
 constexpr int32_t kMaxZoom = 1 << 30;
-
 
 // The zoom to divide by, or 0 while the view has none: before the first load the record
 // holds no zoom and no length, and the geometry answers as for an empty file.

@@ -47,9 +47,8 @@ void DrawEnvelope(CDC* dc, const CPointList& points, int64_t count, int32_t scro
                   int32_t left, int32_t right, int32_t centre) {
   dc->MoveTo(left, centre);
   count = std::min<int64_t>(count, int64_t(points.size()));
-  const int64_t first = std::max<int64_t>({0, left, -int64_t(scroll)});
-  const int64_t last = std::min<int64_t>(int64_t(width) - 1, right);
-  for (int64_t c = first; c <= last; ++c) {
+  const CColumnSpan span = FileColumns(scroll, width, left, right);
+  for (int64_t c = span.first; c <= span.last; ++c) {
     const int64_t i = 2 * (int64_t(scroll) + c);
     if (i + 1 >= count) break;
     dc->LineTo(int32_t(c), points[size_t(i)].y);

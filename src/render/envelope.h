@@ -75,6 +75,16 @@ struct CColumnExtremes {
   CEnvelopePoint Min2() const { return {x, lo2}; }
 };
 
+// The surface columns from left to right inclusive that are on the surface (0 to width - 1)
+// and not left of the file's start (a negative scroll position): first to last, none when
+// first > last.
+struct CColumnSpan {
+  int64_t first, last;
+};
+inline CColumnSpan FileColumns(int32_t scroll, int32_t width, int32_t left, int32_t right) {
+  return {std::max<int64_t>({0, left, -int64_t(scroll)}), std::min<int64_t>(int64_t(width) - 1, right)};
+}
+
 // One channel's polyline over surface columns left to right inclusive (within 0 to width - 1),
 // from (left, centre) to each column's lower point and then its upper point. The points of
 // surface column c are 2 (scroll + c) and the one after, of the first count in the list.

@@ -45,8 +45,7 @@ void CWaveView::DrawSelectedWave(CDC* dc, const CRect& area) {
   if (!DrawsEnvelope() || m_nZoom <= 0) return;
 
   // The selected columns on the surface, from the file's first column on.
-  const int64_t first = std::max<int64_t>({0, r.left, -int64_t(m_nScroll)});
-  const int64_t last = std::min<int64_t>(int64_t(g.width) - 1, r.right);
+  const auto [first, last] = FileColumns(m_nScroll, g.width, r.left, r.right);
   if (first > last) return;
   const CRowMap rows(g.factor, 2 * (last - first + 1) * m_nZoom);
   CFineColumns columns(*this, int64_t(m_nScroll) + first, rows, g.top1, g.top2);
