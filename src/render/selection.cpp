@@ -3,7 +3,6 @@
 // line over the divider. From 128 frames per column the points come from the point cache;
 // below, from the frames of those columns read from the wave file, the frames the fine pass
 // draws them from.
-#include <algorithm>
 #include <cstdint>
 
 #include "document/waveview.h"

@@ -32,6 +32,13 @@ namespace {
 // The peak file is read in blocks of this size.
 constexpr UINT kPeakBlockBytes = 128000;
 
+// Empties the point cache; its zoom and geometry stay as they were.
+void EmptyCache(CWaveView& v) {
+  v.m_points1.clear();
+  v.m_points2.clear();
+  v.m_nPointCount = 0;
+}
+
 void DrawDivider(CDC* dc, const CLanes& g, OLE_COLOR color) {
   CPenScope pen(dc, color);
   dc->MoveTo(0, g.divider);
@@ -45,9 +52,7 @@ void DrawDivider(CDC* dc, const CLanes& g, OLE_COLOR color) {
 // band always holds every sample of the column. When the file cannot be read the cache is left
 // empty (with its zoom and geometry set), so the next coarse paint tries again.
 void RefillCache(CWaveView& v, const CLanes& g, int32_t bottom) {
-  v.m_points1.clear();
-  v.m_points2.clear();
-  v.m_nPointCount = 0;
+  EmptyCache(v);
   v.m_nCacheZoom = v.m_nZoom;
   v.m_nCacheScaleHeight = g.scaleHeight;
   v.m_nCacheBottom = bottom;
@@ -108,9 +113,7 @@ void RefillCache(CWaveView& v, const CLanes& g, int32_t bottom) {
     file.Close();
     v.m_nPointCount = int32_t(2 * c);
   } catch (...) {
-    v.m_points1.clear();
-    v.m_points2.clear();
-    v.m_nPointCount = 0;
+    EmptyCache(v);
     throw;
   }
 }
@@ -177,9 +180,7 @@ void CWaveView::DrawFine(CDC* dc, const CRect& area) {
   DrawBackground(dc, area);
 
   // The cache is left for the next coarse pass to refill; its zoom stays as it was.
-  m_points1.clear();
-  m_points2.clear();
-  m_nPointCount = 0;
+  EmptyCache(*this);
 
   DrawReferenceLines(dc, g.lane1, g.factor);
   DrawReferenceLines(dc, g.lane2, g.factor);
