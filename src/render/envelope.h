@@ -8,8 +8,8 @@
 
 #include "document/waveview.h"
 #include "platform/file.h"
-#include "platform/intrange.h"
 #include "platform/gdi.h"
+#include "platform/intrange.h"
 
 namespace trelvox {
 
