@@ -1,25 +1,31 @@
 // The blinking caret at the selection's active end, its timer, and the playing-position marker.
 #include "control/trelvoxctrl.h"
-#include "platform/int32.h"
 #include "platform/gdi.h"
+#include "platform/intrange.h"
 
 namespace trelvox {
 
 CRect CTrelvoxCtrl::MarkRect(const CRect& client, int x) const {
-  return CRect(x, Add32(client.top, m_props.m_nScaleHeight, m_props.m_nTrackerHeight), Add32(x, 2),
-               client.bottom);
+  return CRect(x, WrapAdd32(client.top, m_props.m_nScaleHeight, m_props.m_nTrackerHeight),
+               WrapAdd32(x, 2), client.bottom);
+}
+
+void CTrelvoxCtrl::DrawMark(CDC* dc, const CRect& client, int x, CRect& mark, int32_t& drawn) {
+  mark = MarkRect(client, x);
+  dc->DrawFocusRect(mark);
+  drawn = 1;
+}
+
+bool CTrelvoxCtrl::DrawCaretAtActiveEnd(CDC* dc, const CRect& client) {
+  CRect r = client;
+  if (!m_view.LocateActiveEnd(r)) return false;
+  DrawMark(dc, client, r.left, m_rcCaret, m_bCaretDrawn);
+  return true;
 }
 
 void CTrelvoxCtrl::MoveCaret(CDC* dc, const CRect& client) {
   if (m_bCaretDrawn == 1) dc->DrawFocusRect(m_rcCaret);
-  CRect r = client;
-  if (m_view.LocateActiveEnd(r)) {
-    m_rcCaret = MarkRect(client, r.left);
-    dc->DrawFocusRect(m_rcCaret);
-    m_bCaretDrawn = 1;
-  } else {
-    m_bCaretDrawn = 0;
-  }
+  if (!DrawCaretAtActiveEnd(dc, client)) m_bCaretDrawn = 0;
 }
 
 void CTrelvoxCtrl::StartCaretTimer() {
@@ -37,12 +43,7 @@ void CTrelvoxCtrl::DrawCaret() {
   CRect client;
   GetClientRect(&client);
   CClientDC dc(this);
-  CRect r = client;
-  if (m_view.LocateActiveEnd(r)) {
-    m_rcCaret = MarkRect(client, r.left);
-    dc.DrawFocusRect(m_rcCaret);
-    m_bCaretDrawn = 1;
-  }
+  DrawCaretAtActiveEnd(&dc, client);
 }
 
 void CTrelvoxCtrl::OnTimer(UINT id) {
@@ -54,13 +55,8 @@ void CTrelvoxCtrl::OnTimer(UINT id) {
       dc.DrawFocusRect(m_rcCaret);
       m_bCaretDrawn = 0;
     } else {
-      CRect r = client;
       // Before the first load the view locates nothing, so nothing is drawn.
-      if (m_view.LocateActiveEnd(r)) {
-        m_bCaretDrawn = 1;
-        m_rcCaret = MarkRect(client, r.left);
-        dc.DrawFocusRect(m_rcCaret);
-      }
+      DrawCaretAtActiveEnd(&dc, client);
     }
   }
   Default();
@@ -76,13 +72,10 @@ void CTrelvoxCtrl::SetPlayingPosition(long lPosition) {
   CRect client;
   GetClientRect(&client);
   CRect r = client;
-  if (m_view.LocateFrame(r, int(lPosition))) {
-    m_bMarkerDrawn = 1;
-    m_rcMarker = MarkRect(client, r.left);
-    dc.DrawFocusRect(m_rcMarker);
-  } else {
+  if (m_view.LocateFrame(r, int(lPosition)))
+    DrawMark(&dc, client, r.left, m_rcMarker, m_bMarkerDrawn);
+  else
     m_bMarkerDrawn = 0;
-  }
 }
 
 }  // namespace trelvox

@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "control/trelvoxctrl.h"
-#include "platform/int32.h"
 #include "platform/color.h"
 #include "platform/file.h"
 #include "platform/gdi.h"
+#include "platform/intrange.h"
 #include "platform/system.h"
 #include "render/offscreen.h"
 
@@ -62,19 +62,12 @@ void CTrelvoxCtrl::RepaintSelection(CDC* window, const CRect& client, const CRec
   // The cache must fit this area's lanes before the surface takes its copy of the record.
   m_view.UpdateCache(client);
   surface.SetView(m_view);
-  surface.SetFillColor(TranslateColor(m_props.m_clrSelectBkPen));
+  surface.SetFillColor(m_props.m_clrSelectBkPen);
   surface.DrawSelection(current);
 
   if (m_bMarkerDrawn == 1) surface.DrawFocusRect(m_rcMarker);
   if (moveCaret) {
-    CRect r = client;
-    if (m_view.LocateActiveEnd(r)) {
-      m_rcCaret = MarkRect(client, r.left);
-      surface.DrawFocusRect(m_rcCaret);
-      m_bCaretDrawn = 1;
-    } else {
-      m_bCaretDrawn = 0;
-    }
+    if (!DrawCaretAtActiveEnd(&surface, client)) m_bCaretDrawn = 0;
   } else if (m_bCaretDrawn == 1) {
     surface.DrawFocusRect(m_rcCaret);
   }
@@ -126,16 +119,16 @@ void CTrelvoxCtrl::OnMouseMove(UINT, CPoint point) {
   if (!client.PtInRect(point)) return;
   {
     CClientDC dc(this);
-    dc.FillSolidRect(CRect(point.x, client.top, point.x + 2, Add32(client.top, m_props.m_nTrackerHeight)),
+    dc.FillSolidRect(CRect(point.x, client.top, point.x + 2, WrapAdd32(client.top, m_props.m_nTrackerHeight)),
                      TranslateColor(m_props.m_clrTrackPen));
   }
 
   if (!IsNone(m_rcLastSelection) && m_bButtonDown == 0) {
     const CRect& r = m_rcLastSelection;
-    if (Add32(r.right, -4) < point.x && point.x < Add32(r.right, 4)) {
+    if (WrapAdd32(r.right, -4) < point.x && point.x < WrapAdd32(r.right, 4)) {
       m_bNearRight = 1;
       m_bNearLeft = 0;
-    } else if (Add32(r.left, -4) < point.x && point.x < Add32(r.left, 4)) {
+    } else if (WrapAdd32(r.left, -4) < point.x && point.x < WrapAdd32(r.left, 4)) {
       m_bNearLeft = 1;
       m_bNearRight = 0;
     } else {
@@ -145,7 +138,7 @@ void CTrelvoxCtrl::OnMouseMove(UINT, CPoint point) {
   }
 
   if (m_bButtonDown != 1 || !m_view.m_bLoaded) return;
-  const int32_t below = Add32(m_props.m_nScaleHeight, m_props.m_nTrackerHeight, 1);
+  const int32_t below = WrapAdd32(m_props.m_nScaleHeight, m_props.m_nTrackerHeight, 1);
 
   // A new-selection drag moves the active end to the pointer, an edge drag the grabbed end.
   // Either way the window then shows the current selection, and only it, as selected.
@@ -158,7 +151,7 @@ void CTrelvoxCtrl::OnMouseMove(UINT, CPoint point) {
   else
     m_view.DragEdgeTo(point.x, c2);
   CRect current = m_view.GetSelectionRect(c2);
-  current.top = Add32(current.top, below);
+  current.top = WrapAdd32(current.top, below);
   try {
     // The new-selection drag leaves the caret where the press put it; the edge drag moves it.
     RepaintSelection(&window, c2, current, m_bEdgeDrag == 1);

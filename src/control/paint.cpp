@@ -7,28 +7,30 @@
 #include "platform/color.h"
 #include "platform/file.h"
 #include "platform/gdi.h"
+#include "platform/intrange.h"
 #include "render/offscreen.h"
 
 namespace trelvox {
 
 CRect CTrelvoxCtrl::WaveformArea(const CRect& bounds) const {
   // The waveform area leaves the tracker strip's rows out at the top.
-  return CRect(bounds.left,
-               int32_t(std::clamp<int64_t>(int64_t(bounds.top) + m_props.m_nTrackerHeight, INT32_MIN, INT32_MAX)),
-               bounds.right, bounds.bottom);
+  return CRect(bounds.left, Saturate32(int64_t(bounds.top) + m_props.m_nTrackerHeight), bounds.right,
+               bounds.bottom);
 }
 
 int32_t CTrelvoxCtrl::WaveformRows(const CRect& bounds) {
   // Only the surface's top rows reach the window: a tracker strip above the window (a negative
   // TrackerHeight) makes the area taller than the window, but never the surface.
-  return int32_t(std::clamp<int64_t>(int64_t(bounds.bottom) - bounds.top, 0, INT32_MAX));
+  return SaturateExtent32(bounds.top, bounds.bottom);
 }
 
 void CTrelvoxCtrl::OnDraw(CDC* dc, const CRect& bounds, const CRect&) {
   const int32_t tracker = m_props.m_nTrackerHeight;
   const CRect area = WaveformArea(bounds);
-  const int64_t width = int64_t(bounds.right) - bounds.left;
   const int64_t height = int64_t(bounds.bottom) - bounds.top;
+  // The control's extent as the block copy takes it.
+  const int32_t w = SaturateExtent32(bounds.left, bounds.right);
+  const int32_t h = SaturateExtent32(bounds.top, bounds.bottom);
   try {
     COffscreenDC surface(dc, area, 0, WaveformRows(bounds));
     // The renderer may refill the point cache and clamp the scroll position of our record;
@@ -41,18 +43,16 @@ void CTrelvoxCtrl::OnDraw(CDC* dc, const CRect& bounds, const CRect&) {
     surface.DrawSelection(current);
     m_rcLastSelection = current;
 
-    // ...so the surface is that many rows shorter than the control, and the block copy below
-    // reaches only the rows above them. The rows it does not reach would keep whatever the
+    // The waveform area leaves the tracker strip's rows out at the top, so the surface is that
+    // many rows shorter than the control, and the block copy below reaches only the rows above
+    // them. The rows it does not reach would keep whatever the
     // window showed before: give them the background colour. This fill is not part of the
     // waveform, which still reaches the window only through the one block copy.
-    if (tracker > 0 && width > 0 && height > 0) {
+    if (tracker > 0 && w > 0 && h > 0) {
       const int64_t top = std::max<int64_t>(0, height - tracker);
-      dc->FillSolidRect(CRect(0, int32_t(top), int32_t(std::min<int64_t>(width, INT32_MAX)),
-                              int32_t(std::min<int64_t>(height, INT32_MAX))),
-                        TranslateColor(m_view.BackColor()));
+      dc->FillSolidRect(CRect(0, int32_t(top), w, h), TranslateColor(m_view.BackColor()));
     }
-    dc->BitBlt(0, 0, int32_t(std::clamp<int64_t>(width, 0, INT32_MAX)),
-               int32_t(std::clamp<int64_t>(height, 0, INT32_MAX)), &surface, 0, 0, SRCCOPY);
+    dc->BitBlt(0, 0, w, h, &surface, 0, 0, SRCCOPY);
     // The copy has painted over the caret and the playing-position marker.
     m_bCaretDrawn = 0;
     m_bMarkerDrawn = 0;

@@ -83,6 +83,12 @@ class CTrelvoxCtrl : public COleControl, public IViewOwner {
  private:
   // The caret's (and the playing-position marker's) rectangle for a client rectangle and x.
   CRect MarkRect(const CRect& client, int x) const;
+  // Draws a mark (the caret or the marker) by exclusive-or at x, keeping its rectangle in
+  // `mark` and setting its flag `drawn`.
+  void DrawMark(CDC* dc, const CRect& client, int x, CRect& mark, int32_t& drawn);
+  // Draws the caret at the active end when that is visible, and says whether it did; the
+  // caret's flag is left as it was when it did not.
+  bool DrawCaretAtActiveEnd(CDC* dc, const CRect& client);
   // Removes the caret if it is drawn and draws it at the active end when that is visible.
   void MoveCaret(CDC* dc, const CRect& client);
   void RefreshAfterZoom();

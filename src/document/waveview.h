@@ -101,7 +101,7 @@ class CWaveView {
   // is no cache and nothing happens.
   void UpdateCache(const CRect& area);
 
-  // Geometry, zoom and selection (interact).
+  // Geometry, zoom and selection (geometry).
   void ZoomIn();
   void ZoomOut();
   void SetZoom(float ratio);

@@ -2,12 +2,12 @@
 //
 // All coordinates are signed 32-bit. Where the arithmetic can leave that range (a scroll
 // position anywhere the host likes times a zoom of up to 2^30), it wraps as 32-bit two's
-// complement does, computed on unsigned values so that the wrap is defined.
+// complement does (the Wrap* arithmetic of platform/intrange.h).
 #include <algorithm>
 #include <cmath>
 
 #include "document/waveview.h"
-#include "platform/int32.h"
+#include "platform/intrange.h"
 
 namespace trelvox {
 
@@ -17,7 +17,6 @@ namespace {
 // two of 32 bits, so the doubled value always stays representable.
 constexpr int32_t kMaxZoom = 1 << 30;
 
-
 // The zoom to divide by, or 0 while the view has none: before the first load the record
 // holds no zoom and no length, and the geometry answers as for an empty file.
 int32_t Divisor(const CWaveView& v) { return v.m_bLoaded && v.m_nZoom >= 1 ? v.m_nZoom : 0; }
@@ -26,7 +25,7 @@ int32_t Divisor(const CWaveView& v) { return v.m_bLoaded && v.m_nZoom >= 1 ? v.m
 int32_t FrameAt(const CWaveView& v, int x) {
   const int32_t z = Divisor(v);
   if (z == 0) return 0;
-  int32_t frame = Mul32(Add32(v.m_nScroll, x), z);
+  int32_t frame = WrapMul32(WrapAdd32(v.m_nScroll, x), z);
   if (double(frame) > double(v.m_nDataBytes) * 0.25)
     frame = v.m_nDataBytes / 4;
   else if (frame < 0)
@@ -43,9 +42,9 @@ CRect SelectionColumns(const CWaveView& v, const CRect& client) {
   if (ca == cf) return kNoneRect;
   const int32_t lo = std::min(ca, cf);
   const int32_t hi = std::max(ca, cf);
-  const int32_t right = Sub32(hi, v.m_nScroll);
+  const int32_t right = WrapSub32(hi, v.m_nScroll);
   if (right < 0) return kNoneRect;
-  return CRect(Sub32(lo, v.m_nScroll), client.top, std::min(right, client.right), client.bottom);
+  return CRect(WrapSub32(lo, v.m_nScroll), client.top, std::min(right, client.right), client.bottom);
 }
 
 }  // namespace
@@ -78,7 +77,7 @@ void CWaveView::GetScrollRanges(long* low, long* high, const CRect& client) {
   int32_t h = 0;
   if (z != 0) {
     const int32_t frames = int32_t(double(m_nDataBytes) * 0.25);
-    h = Sub32(Add32(frames / z, client.left), client.right);
+    h = WrapSub32(WrapAdd32(frames / z, client.left), client.right);
   }
   *high = h < 0 ? 0 : h;
 }
@@ -93,9 +92,9 @@ bool CWaveView::LocateFrame(CRect& r, int frame) {
   const int32_t z = Divisor(*this);
   if (z == 0 || frame < 0) return false;
   const int32_t c = frame / z;
-  const int32_t end = Sub32(Add32(m_nScroll, Sub32(r.right, r.left)), 1);
+  const int32_t end = WrapSub32(WrapAdd32(m_nScroll, WrapSub32(r.right, r.left)), 1);
   if (c > m_nScroll && c < end) {
-    r.left = Sub32(c, m_nScroll);
+    r.left = WrapSub32(c, m_nScroll);
     return true;
   }
   return false;
@@ -129,8 +128,8 @@ CRect CWaveView::GetSelectionRect(const CRect& client) {
 }
 
 void CWaveView::GetSelectionRange(long* low, long* high) {
-  *low = Mul32(std::min(m_nActiveEnd, m_nFixedEnd), 2);
-  *high = Mul32(std::max(m_nActiveEnd, m_nFixedEnd), 2);
+  *low = WrapMul32(std::min(m_nActiveEnd, m_nFixedEnd), 2);
+  *high = WrapMul32(std::max(m_nActiveEnd, m_nFixedEnd), 2);
 }
 
 void CWaveView::SetSelectionRect(int left, int top, int right, int bottom) {

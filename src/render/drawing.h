@@ -6,7 +6,7 @@
 
 #include "platform/color.h"
 #include "platform/gdi.h"
-#include "platform/int32.h"
+#include "platform/intrange.h"
 #include "platform/types.h"
 
 namespace trelvox {

@@ -43,4 +43,17 @@ bool CFineColumns::Next(CColumnExtremes& e, int32_t x, bool mayRead) {
   }
 }
 
+void DrawEnvelope(CDC* dc, const CPointList& points, int64_t count, int32_t scroll, int32_t width,
+                  int32_t left, int32_t right, int32_t centre) {
+  dc->MoveTo(left, centre);
+  count = std::min<int64_t>(count, int64_t(points.size()));
+  const CColumnSpan span = FileColumns(scroll, width, left, right);
+  for (int64_t c = span.first; c <= span.last; ++c) {
+    const int64_t i = 2 * (int64_t(scroll) + c);
+    if (i + 1 >= count) break;
+    dc->LineTo(int32_t(c), points[size_t(i)].y);
+    dc->LineTo(int32_t(c), points[size_t(i + 1)].y);
+  }
+}
+
 }  // namespace trelvox

@@ -9,6 +9,8 @@
 #include "document/peak_format.h"
 #include "document/waveview.h"
 #include "platform/file.h"
+#include "platform/gdi.h"
+#include "platform/intrange.h"
 
 namespace trelvox {
 
@@ -33,8 +35,8 @@ class CRowMap {
 
   int32_t Row(int16_t sample, int32_t top) const {
     const uint16_t u = uint16_t(sample + 0x7FFF);
-    if (!m_table.empty()) return int32_t(uint32_t(top) + uint32_t(m_table[u]));
-    return int32_t(uint32_t(top) + uint32_t(Divide(u == 65535 ? 0 : u)));
+    if (!m_table.empty()) return WrapAdd32(top, m_table[u]);
+    return WrapAdd32(top, Divide(u == 65535 ? 0 : u));
   }
 
  private:
@@ -71,6 +73,24 @@ struct CColumnExtremes {
   CEnvelopePoint Max2() const { return {x, hi2}; }
   CEnvelopePoint Min2() const { return {x, lo2}; }
 };
+
+// The surface columns from left to right inclusive that are on the surface (0 to width - 1)
+// and not left of the file's start (a negative scroll position): first to last, none when
+// first > last.
+struct CColumnSpan {
+  int64_t first, last;
+};
+inline CColumnSpan FileColumns(int32_t scroll, int32_t width, int32_t left, int32_t right) {
+  return {std::max<int64_t>({0, left, -int64_t(scroll)}), std::min<int64_t>(int64_t(width) - 1, right)};
+}
+
+// One channel's polyline over surface columns left to right inclusive (within 0 to width - 1),
+// from (left, centre) to each column's lower point and then its upper point. The points of
+// surface column c are 2 (scroll + c) and the one after, of the first count in the list.
+// Columns left of the file's start (a negative scroll position) have no points and are passed
+// over; the polyline stops at the last column with points.
+void DrawEnvelope(CDC* dc, const CPointList& points, int64_t count, int32_t scroll, int32_t width,
+                  int32_t left, int32_t right, int32_t centre);
 
 // The frames of consecutive columns of z frames each, read from the wave file's sample data
 // (never past their end) in blocks, one column's extremes at a time. Column 0 is the one given

@@ -2,30 +2,16 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
 #include "platform/color.h"
+#include "platform/intrange.h"
 
 namespace trelvox {
 
-namespace {
-
-int32_t Extent(int32_t from, int32_t to) {
-  const int64_t d = int64_t(to) - from;
-  return int32_t(std::clamp<int64_t>(d, 0, std::numeric_limits<int32_t>::max()));
-}
-
-int32_t Saturate(int64_t v) {
-  return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                     std::numeric_limits<int32_t>::max()));
-}
-
-}  // namespace
-
 COffscreenDC::COffscreenDC(CDC* target, const CRect& area, int copyTarget, int32_t maxRows)
     : m_rcArea(area) {
-  const int32_t w = Extent(area.left, area.right);
-  const int32_t h = std::min(Extent(area.top, area.bottom), std::max<int32_t>(maxRows, 0));
+  const int32_t w = SaturateExtent32(area.left, area.right);
+  const int32_t h = std::min(SaturateExtent32(area.top, area.bottom), std::max<int32_t>(maxRows, 0));
   CreateCompatibleDC(target);
   m_bitmap.CreateCompatibleBitmap(target, w, h);
   m_pOldBitmap = SelectObject(&m_bitmap);
@@ -40,7 +26,7 @@ COffscreenDC::~COffscreenDC() {
 
 void COffscreenDC::DrawSelection(const CRect& rect) {
   m_view.SetSelectionRect(rect.left, rect.top, rect.right, rect.bottom);
-  FillSolidRect(CRect(rect.left, Saturate(int64_t(rect.top) + kSelectionFillOffset), rect.right, rect.bottom),
+  FillSolidRect(CRect(rect.left, Saturate32(int64_t(rect.top) + kSelectionFillOffset), rect.right, rect.bottom),
                 TranslateColor(m_clrFill));
   m_view.DrawSelectedWave(this, m_rcArea);
 }

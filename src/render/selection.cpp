@@ -3,7 +3,6 @@
 // line over the divider. From 128 frames per column the points come from the point cache;
 // below, from the frames of those columns read from the wave file, the frames the fine pass
 // draws them from.
-#include <algorithm>
 #include <cstdint>
 
 #include "document/waveview.h"
@@ -18,23 +17,6 @@ namespace {
 
 // The line over the divider is white whatever the Divider property says.
 constexpr OLE_COLOR kSelectionDividerColor = 0xFFFFFF;
-
-// One channel's polyline over surface columns left to right inclusive, from (left, centre).
-// Columns left of the file's start (a negative scroll position) have no points and are passed
-// over; the redraw stops at the last cached column.
-void DrawSelectedEnvelope(CDC* dc, const CPointList& points, int64_t count, int32_t scroll,
-                          int32_t width, int32_t left, int32_t right, int32_t centre) {
-  dc->MoveTo(left, centre);
-  count = std::min<int64_t>(count, int64_t(points.size()));
-  const int64_t first = std::max<int64_t>({0, left, -int64_t(scroll)});
-  const int64_t last = std::min<int64_t>(int64_t(width) - 1, right);
-  for (int64_t c = first; c <= last; ++c) {
-    const int64_t i = 2 * (int64_t(scroll) + c);
-    if (i + 1 >= count) break;
-    dc->LineTo(int32_t(c), points[size_t(i)].y);
-    dc->LineTo(int32_t(c), points[size_t(i + 1)].y);
-  }
-}
 
 }  // namespace
 
@@ -53,8 +35,8 @@ void CWaveView::DrawSelectedWave(CDC* dc, const CRect& area) {
   }
   CPenScope pen(dc, props.m_clrSelectWavePen);
   if (m_nZoom >= kCoarseZoom) {
-    DrawSelectedEnvelope(dc, m_points1, m_nPointCount, m_nScroll, g.width, r.left, r.right, g.centre1);
-    DrawSelectedEnvelope(dc, m_points2, m_nPointCount, m_nScroll, g.width, r.left, r.right, g.centre2);
+    DrawEnvelope(dc, m_points1, m_nPointCount, m_nScroll, g.width, r.left, r.right, g.centre1);
+    DrawEnvelope(dc, m_points2, m_nPointCount, m_nScroll, g.width, r.left, r.right, g.centre2);
     return;
   }
   // Formats the renderer does not draw keep the fill and the dashed line only, as they do from
@@ -62,8 +44,7 @@ void CWaveView::DrawSelectedWave(CDC* dc, const CRect& area) {
   if (!DrawsEnvelope() || m_nZoom <= 0) return;
 
   // The selected columns on the surface, from the file's first column on.
-  const int64_t first = std::max<int64_t>({0, r.left, -int64_t(m_nScroll)});
-  const int64_t last = std::min<int64_t>(int64_t(g.width) - 1, r.right);
+  const auto [first, last] = FileColumns(m_nScroll, g.width, r.left, r.right);
   if (first > last) return;
   const CRowMap rows(g.factor, 2 * (last - first + 1) * m_nZoom);
   CFineColumns columns(*this, int64_t(m_nScroll) + first, rows, g.top1, g.top2);
@@ -80,8 +61,8 @@ void CWaveView::DrawSelectedWave(CDC* dc, const CRect& area) {
   // first selected column, as if scrolled there.
   const int32_t shift = int32_t(-first);
   const int64_t count = int64_t(points1.size());
-  DrawSelectedEnvelope(dc, points1, count, shift, g.width, r.left, r.right, g.centre1);
-  DrawSelectedEnvelope(dc, points2, count, shift, g.width, r.left, r.right, g.centre2);
+  DrawEnvelope(dc, points1, count, shift, g.width, r.left, r.right, g.centre1);
+  DrawEnvelope(dc, points2, count, shift, g.width, r.left, r.right, g.centre2);
 }
 
 }  // namespace trelvox

@@ -11,6 +11,7 @@
 #include "document/waveview.h"
 #include "platform/color.h"
 #include "platform/gdi.h"
+#include "platform/intrange.h"
 
 namespace trelvox {
 
@@ -56,12 +57,12 @@ void CWaveView::DrawTimeScale(CDC* dc, CRect strip, float /*factor*/) {
   for (int64_t column = 0; column < width; ++column) {
     const int32_t i = int32_t(column);
     if (majorTicks && c % majInterval == 0) {
-      CRect label(i, t, int32_t(int64_t(i) + 100), int32_t(int64_t(b) - props.m_nMajTickSize));
+      CRect label(i, t, WrapAdd32(i, 100), WrapSub32(b, props.m_nMajTickSize));
       // The frame position wraps as a 32-bit product; whether a label is drawn is decided
       // on the exact position, so columns before the file's start or past the range of a
       // 32-bit frame position get their tick but no label.
       const int64_t exact = int64_t(c) * int64_t(m_nZoom);
-      const int32_t p = int32_t(uint32_t(c) * uint32_t(m_nZoom));
+      const int32_t p = WrapMul32(c, m_nZoom);
       FormatLabel(p, text);
       dc->MoveTo(i, b);
       dc->LineTo(i, t);
@@ -71,10 +72,10 @@ void CWaveView::DrawTimeScale(CDC* dc, CRect strip, float /*factor*/) {
     }
     if (minorTicks && m == minInterval) {
       dc->MoveTo(i, b);
-      dc->LineTo(i, int32_t(int64_t(b) - props.m_nMinTickSize));
+      dc->LineTo(i, WrapSub32(b, props.m_nMinTickSize));
       m = 0;
     }
-    c = int32_t(uint32_t(c) + 1u);
+    c = WrapAdd32(c, 1);
     if (minorTicks) ++m;
   }
 

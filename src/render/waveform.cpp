@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 #include "document/peak_format.h"
@@ -22,6 +21,7 @@
 #include "platform/color.h"
 #include "platform/file.h"
 #include "platform/gdi.h"
+#include "platform/intrange.h"
 #include "render/drawing.h"
 #include "render/envelope.h"
 
@@ -32,34 +32,17 @@ namespace {
 // The peak file is read in blocks of this size.
 constexpr UINT kPeakBlockBytes = 128000;
 
-// Truncates toward zero; values outside the 32-bit range (and NaN) saturate instead of being
-// undefined. Within the range this is the plain conversion.
-int32_t TruncToInt(double v) {
-  if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  if (v != v) return 0;
-  return int32_t(v);
+// Empties the point cache; its zoom and geometry stay as they were.
+void EmptyCache(CWaveView& v) {
+  v.m_points1.clear();
+  v.m_points2.clear();
+  v.m_nPointCount = 0;
 }
 
 void DrawDivider(CDC* dc, const CLanes& g, OLE_COLOR color) {
   CPenScope pen(dc, color);
   dc->MoveTo(0, g.divider);
   dc->LineTo(g.width, g.divider);
-}
-
-// One channel's polyline from the cache: from the lane centre to each visible column's lower
-// point and then its upper point. Columns left of the file's start (a negative scroll
-// position) have no points and are passed over.
-void DrawCachedEnvelope(CDC* dc, const CPointList& points, int64_t count, int32_t scroll,
-                        int32_t width, int32_t centre) {
-  dc->MoveTo(0, centre);
-  count = std::min<int64_t>(count, int64_t(points.size()));
-  for (int64_t c = std::max<int64_t>(0, -int64_t(scroll)); c < width; ++c) {
-    const int64_t i = 2 * (int64_t(scroll) + c);
-    if (i + 1 >= count) break;
-    dc->LineTo(int32_t(c), points[size_t(i)].y);
-    dc->LineTo(int32_t(c), points[size_t(i + 1)].y);
-  }
 }
 
 // Reads the whole peak file into the point cache at the view's zoom z, for the lane geometry
@@ -69,9 +52,7 @@ void DrawCachedEnvelope(CDC* dc, const CPointList& points, int64_t count, int32_
 // band always holds every sample of the column. When the file cannot be read the cache is left
 // empty (with its zoom and geometry set), so the next coarse paint tries again.
 void RefillCache(CWaveView& v, const CLanes& g, int32_t bottom) {
-  v.m_points1.clear();
-  v.m_points2.clear();
-  v.m_nPointCount = 0;
+  EmptyCache(v);
   v.m_nCacheZoom = v.m_nZoom;
   v.m_nCacheScaleHeight = g.scaleHeight;
   v.m_nCacheBottom = bottom;
@@ -132,9 +113,7 @@ void RefillCache(CWaveView& v, const CLanes& g, int32_t bottom) {
     file.Close();
     v.m_nPointCount = int32_t(2 * c);
   } catch (...) {
-    v.m_points1.clear();
-    v.m_points2.clear();
-    v.m_nPointCount = 0;
+    EmptyCache(v);
     throw;
   }
 }
@@ -178,7 +157,7 @@ void CWaveView::DrawCoarse(CDC* dc, const CRect& area) {
   }
   const CViewProperties& props = Props();
   const CLanes g = LanesFor(area, props.m_nScaleHeight);
-  dc->FillSolidRect(CRect(0, 0, g.width, g.surfaceHeight), TranslateColor(BackColor()));
+  DrawBackground(dc, area);
 
   UpdateCache(area);
   // The bound is the number of points (two per column), not the number of columns.
@@ -190,19 +169,18 @@ void CWaveView::DrawCoarse(CDC* dc, const CRect& area) {
   DrawDivider(dc, g, props.m_clrDivider);
 
   CPenScope pen(dc, props.m_clrWaveform);
-  DrawCachedEnvelope(dc, m_points1, m_nPointCount, m_nScroll, g.width, g.centre1);
-  DrawCachedEnvelope(dc, m_points2, m_nPointCount, m_nScroll, g.width, g.centre2);
+  // Every column of the surface, from (0, centre).
+  DrawEnvelope(dc, m_points1, m_nPointCount, m_nScroll, g.width, 0, INT32_MAX, g.centre1);
+  DrawEnvelope(dc, m_points2, m_nPointCount, m_nScroll, g.width, 0, INT32_MAX, g.centre2);
 }
 
 void CWaveView::DrawFine(CDC* dc, const CRect& area) {
   const CViewProperties& props = Props();
   const CLanes g = LanesFor(area, props.m_nScaleHeight);
-  dc->FillSolidRect(CRect(0, 0, g.width, g.surfaceHeight), TranslateColor(BackColor()));
+  DrawBackground(dc, area);
 
   // The cache is left for the next coarse pass to refill; its zoom stays as it was.
-  m_points1.clear();
-  m_points2.clear();
-  m_nPointCount = 0;
+  EmptyCache(*this);
 
   DrawReferenceLines(dc, g.lane1, g.factor);
   DrawReferenceLines(dc, g.lane2, g.factor);
@@ -256,8 +234,8 @@ void CWaveView::DrawReferenceLines(CDC* dc, const CRect& lane, float factor) {
   // 30 % of full scale above and below the lane centre: 0.3 x 32768 = 9830.4.
   const float c = float(std::trunc(double(lane.top) + 32768.0 / double(factor)));
   const float q = 9830.400390625f / factor;
-  const int32_t up = TruncToInt(c - q);
-  const int32_t down = TruncToInt(c + q);
+  const int32_t up = SaturateTrunc32(c - q);
+  const int32_t down = SaturateTrunc32(c + q);
   CPenScope pen(dc, Props().m_clrDB);
   dc->MoveTo(lane.left, up);
   dc->LineTo(lane.right, up);

@@ -39,13 +39,13 @@ void CBitmap::Release() {
 
 void CPen::ReleaseHandle() {}
 
+// ---------------------------------------------------------------------------------------------
+// CDC: state
+
 CDC::~CDC() = default;
 // The raster draws on the pixels themselves: nothing to bind.
 void* CDC::Bind() { return nullptr; }
 void CDC::Unbind() {}
-
-// ---------------------------------------------------------------------------------------------
-// CDC: state
 
 COLORREF CDC::GetPixel(int x, int y) const {
   return surface_ ? surface_->GetPixel(x, y) : CLR_INVALID;
@@ -55,11 +55,8 @@ void CDC::SetPixel(int x, int y, COLORREF color) {
   if (surface_) surface_->SetPixel(x, y, color);
 }
 
-
-
 // ---------------------------------------------------------------------------------------------
 // CDC: lines
-
 
 BOOL CDC::LineTo(int x, int y) {
   DrawLineSpan(position_.x, position_.y, x, y);

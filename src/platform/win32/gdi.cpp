@@ -197,11 +197,8 @@ void CDC::SetPixel(int x, int y, COLORREF color) {
   if (surface_) surface_->SetPixel(x, y, color);
 }
 
-
-
 // ---------------------------------------------------------------------------------------------
 // CDC: lines
-
 
 // GDI draws lines exactly within this range of coordinates; beyond it (the system's fixed-point
 // limit) the platform's own line, which follows GDI's rules, draws them.
@@ -284,9 +281,6 @@ CClientDC::CClientDC(CWnd* wnd) : wnd_(wnd) {
 // ---------------------------------------------------------------------------------------------
 // CFont
 
-
-
-
 BOOL CFont::CreateFontIndirect(const CFontDesc& desc) {
   if (stock_) return FALSE;
   desc_ = desc;
@@ -295,18 +289,14 @@ BOOL CFont::CreateFontIndirect(const CFontDesc& desc) {
   return TRUE;
 }
 
-
 std::string CFont::GetFamilyName() const { return face_ ? face_->family : std::string(); }
 // The system does not say which file a GDI font came from.
 std::string CFont::GetFilePath() const { return std::string(); }
 int CFont::GetAscent() const { return face_ ? face_->ascent : 0; }
 int CFont::GetHeight() const { return face_ ? face_->height : 0; }
 
-
 // ---------------------------------------------------------------------------------------------
 // CDC: text
-
-
 
 namespace {
 // A DC to measure text on when the context has no bitmap to draw on.
