@@ -503,10 +503,13 @@ TEST_F(OcxOle, MiscStatusUserClassAndVerbsOfTheRegistry) {
   EXPECT_EQ(Object()->GetUserClassID(&clsid), S_OK);
   EXPECT_TRUE(::IsEqualCLSID(clsid, clsid_));
   EXPECT_EQ(Object()->GetUserClassID(nullptr), E_POINTER);
-  // The control registers no verbs of its own: the registry's answer, and no enumerator.
+  // The control registers no verbs of its own: the registry's answer, and no enumerator. Which
+  // answer depends on whether the class is registered in this prefix (another test registers and
+  // removes it): not registered, registered without a Verb key, or no verbs.
   IEnumOLEVERB* verbs = reinterpret_cast<IEnumOLEVERB*>(1);
   HRESULT hr = Object()->EnumVerbs(&verbs);
-  EXPECT_TRUE(hr == OLEOBJ_E_NOVERBS || hr == REGDB_E_CLASSNOTREG) << std::hex << hr;
+  EXPECT_TRUE(hr == OLEOBJ_E_NOVERBS || hr == REGDB_E_CLASSNOTREG || hr == REGDB_E_KEYMISSING)
+      << std::hex << hr;
   EXPECT_EQ(verbs, nullptr);
   EXPECT_EQ(Object()->EnumVerbs(nullptr), E_POINTER);
 }
