@@ -5,7 +5,7 @@
 #include <string>
 
 #include "document/viewowner.h"
-#include "document/waveview.h"
+#include "render/waveview.h"
 #include "framework/olecontrol.h"
 
 namespace trelvox {

@@ -9,7 +9,7 @@
 #include "document/peak_file.h"
 #include "document/peakwriter.h"
 #include "document/wavefile.h"
-#include "document/waveview.h"
+#include "document/waverecord.h"
 #include "document/zoom_ceiling.h"
 #include "platform/file.h"
 #include "platform/system.h"
@@ -29,11 +29,11 @@ constexpr size_t kBlockAlignment = 4096;
 
 }  // namespace
 
-int CWaveView::Load(const std::string& path) {
+int CWaveRecord::Load(const std::string& path) {
   CWaveFileInfo info = ReadWaveFileInfo(path);
 
   // The work happens on a copy, so that a load that fails leaves this record as it was.
-  CWaveView next(*this);
+  CWaveRecord next(*this);
   next.m_strWavePath = path;
   std::memcpy(next.m_header, info.header, sizeof info.header);
   next.m_nChannels = info.channels;
@@ -51,7 +51,7 @@ int CWaveView::Load(const std::string& path) {
   return 1;
 }
 
-void CWaveView::BuildPeaks() {
+void CWaveRecord::BuildPeaks() {
   FireMessage("Building Peaks");
   CFile wave(m_strWavePath, CFile::modeRead | CFile::typeBinary);
   FireProgressIndicator(0);
@@ -110,9 +110,9 @@ void CWaveView::BuildPeaks() {
   m_peakFile.Replace(std::move(peakPath), std::move(source));
 }
 
-int CWaveView::ZoomCeiling() const { return ZoomCeilingForData(m_nDataBytes); }
+int CWaveRecord::ZoomCeiling() const { return ZoomCeilingForData(m_nDataBytes); }
 
-int CWaveView::ReusePeaks() {
+int CWaveRecord::ReusePeaks() {
   CFileFind peak, wave;
   if (!peak.FindFile(PeakPath())) return 0;
   if (!wave.FindFile(m_strWavePath)) return 0;

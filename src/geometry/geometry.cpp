@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "document/waveview.h"
+#include "geometry/wavegeometry.h"
 #include "platform/intrange.h"
 
 namespace trelvox {
@@ -19,10 +19,10 @@ constexpr int32_t kMaxZoom = 1 << 30;
 
 // The zoom to divide by, or 0 while the view has none: before the first load the record
 // holds no zoom and no length, and the geometry answers as for an empty file.
-int32_t Divisor(const CWaveView& v) { return v.m_bLoaded && v.m_nZoom >= 1 ? v.m_nZoom : 0; }
+int32_t Divisor(const CWaveGeometry& v) { return v.m_bLoaded && v.m_nZoom >= 1 ? v.m_nZoom : 0; }
 
 // The frame position under client x: (S + x) × Z, clamped to 0..F.
-int32_t FrameAt(const CWaveView& v, int x) {
+int32_t FrameAt(const CWaveGeometry& v, int x) {
   const int32_t z = Divisor(v);
   if (z == 0) return 0;
   int32_t frame = WrapMul32(WrapAdd32(v.m_nScroll, x), z);
@@ -34,7 +34,7 @@ int32_t FrameAt(const CWaveView& v, int x) {
 }
 
 // GetSelectionRect from the column step on; the ends are both set.
-CRect SelectionColumns(const CWaveView& v, const CRect& client) {
+CRect SelectionColumns(const CWaveGeometry& v, const CRect& client) {
   const int32_t z = Divisor(v);
   if (z == 0) return kNoneRect;
   const int32_t ca = v.m_nActiveEnd / z;
@@ -49,17 +49,17 @@ CRect SelectionColumns(const CWaveView& v, const CRect& client) {
 
 }  // namespace
 
-void CWaveView::ZoomIn() {
+void CWaveGeometry::ZoomIn() {
   if (!m_bLoaded || m_nZoom == 1) return;
   m_nZoom = int32_t(double(m_nZoom) * 0.5);
 }
 
-void CWaveView::ZoomOut() {
+void CWaveGeometry::ZoomOut() {
   if (!m_bLoaded || m_nZoom >= m_nZoomCeiling) return;
   m_nZoom = int32_t(std::min<int64_t>(int64_t(m_nZoom) * 2, kMaxZoom));
 }
 
-void CWaveView::SetZoom(float ratio) {
+void CWaveGeometry::SetZoom(float ratio) {
   if (!m_bLoaded) return;
   // Every division by the zoom needs at least one frame per column; NaN and anything below
   // 1 give 1, and anything from 2^30 up (infinity included) gives 2^30.
@@ -71,7 +71,7 @@ void CWaveView::SetZoom(float ratio) {
     m_nZoom = int32_t(ratio);
 }
 
-void CWaveView::GetScrollRanges(long* low, long* high, const CRect& client) {
+void CWaveGeometry::GetScrollRanges(long* low, long* high, const CRect& client) {
   *low = 0;
   const int32_t z = Divisor(*this);
   int32_t h = 0;
@@ -82,13 +82,13 @@ void CWaveView::GetScrollRanges(long* low, long* high, const CRect& client) {
   *high = h < 0 ? 0 : h;
 }
 
-void CWaveView::SetActiveEndAt(int x) { m_nActiveEnd = FrameAt(*this, x); }
+void CWaveGeometry::SetActiveEndAt(int x) { m_nActiveEnd = FrameAt(*this, x); }
 
-void CWaveView::SetFixedEndAt(int x) { m_nFixedEnd = FrameAt(*this, x); }
+void CWaveGeometry::SetFixedEndAt(int x) { m_nFixedEnd = FrameAt(*this, x); }
 
-void CWaveView::CollapseSelection() { m_nFixedEnd = m_nActiveEnd; }
+void CWaveGeometry::CollapseSelection() { m_nFixedEnd = m_nActiveEnd; }
 
-bool CWaveView::LocateFrame(CRect& r, int frame) {
+bool CWaveGeometry::LocateFrame(CRect& r, int frame) {
   const int32_t z = Divisor(*this);
   if (z == 0 || frame < 0) return false;
   const int32_t c = frame / z;
@@ -100,9 +100,9 @@ bool CWaveView::LocateFrame(CRect& r, int frame) {
   return false;
 }
 
-bool CWaveView::LocateActiveEnd(CRect& r) { return LocateFrame(r, m_nActiveEnd); }
+bool CWaveGeometry::LocateActiveEnd(CRect& r) { return LocateFrame(r, m_nActiveEnd); }
 
-void CWaveView::GrabEdge(int nearLeft) {
+void CWaveGeometry::GrabEdge(int nearLeft) {
   const int32_t z = Divisor(*this);
   if (z == 0) return;
   const int32_t ca = m_nActiveEnd / z;
@@ -113,7 +113,7 @@ void CWaveView::GrabEdge(int nearLeft) {
   m_nGrabbedEdge = (nearLeft != 0) == fixedIsLeft ? 0 : 1;
 }
 
-CRect CWaveView::DragEdgeTo(int x, const CRect& client) {
+CRect CWaveGeometry::DragEdgeTo(int x, const CRect& client) {
   if (m_nFixedEnd == -1) return kNoneRect;
   if (m_nGrabbedEdge == 0)
     SetFixedEndAt(x);
@@ -122,17 +122,17 @@ CRect CWaveView::DragEdgeTo(int x, const CRect& client) {
   return SelectionColumns(*this, client);
 }
 
-CRect CWaveView::GetSelectionRect(const CRect& client) {
+CRect CWaveGeometry::GetSelectionRect(const CRect& client) {
   if (m_nActiveEnd == m_nFixedEnd || m_nFixedEnd == -1) return kNoneRect;
   return SelectionColumns(*this, client);
 }
 
-void CWaveView::GetSelectionRange(long* low, long* high) {
+void CWaveGeometry::GetSelectionRange(long* low, long* high) {
   *low = WrapMul32(std::min(m_nActiveEnd, m_nFixedEnd), 2);
   *high = WrapMul32(std::max(m_nActiveEnd, m_nFixedEnd), 2);
 }
 
-void CWaveView::SetSelectionRect(int left, int top, int right, int bottom) {
+void CWaveGeometry::SetSelectionRect(int left, int top, int right, int bottom) {
   m_rcSelection = CRect(left, top, right, bottom);
 }
 

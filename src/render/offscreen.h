@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "document/waveview.h"
+#include "render/waveview.h"
 #include "platform/gdi.h"
 #include "platform/types.h"
 

@@ -5,7 +5,7 @@
 // draws them from.
 #include <cstdint>
 
-#include "document/waveview.h"
+#include "render/waveview.h"
 #include "platform/color.h"
 #include "platform/gdi.h"
 #include "render/drawing.h"

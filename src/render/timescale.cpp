@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "document/waveview.h"
+#include "render/waveview.h"
 #include "platform/color.h"
 #include "platform/gdi.h"
 #include "platform/intrange.h"

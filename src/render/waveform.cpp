@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "document/peak_format.h"
-#include "document/waveview.h"
+#include "render/waveview.h"
 #include "platform/color.h"
 #include "platform/file.h"
 #include "platform/gdi.h"

@@ -1,4 +1,4 @@
-#include "document/waveview.h"
+#include "document/waverecord.h"
 
 #include <algorithm>
 
@@ -31,25 +31,25 @@ void CPointList::append(const CEnvelopePoint* pts, size_t n) {
   }
 }
 
-CWaveView::CWaveView() = default;
+CWaveRecord::CWaveRecord() = default;
 
-CWaveView::~CWaveView() {
+CWaveRecord::~CWaveRecord() {
   m_points1.release();
   m_points2.release();
 }
 
-const CViewProperties& CWaveView::Props() const {
+const CViewProperties& CWaveRecord::Props() const {
   static const CViewProperties defaults;
   return m_pCtrl ? m_pCtrl->Properties() : defaults;
 }
 
-OLE_COLOR CWaveView::BackColor() const { return m_pCtrl ? m_pCtrl->StockBackColor() : 0x8000000Fu; }
+OLE_COLOR CWaveRecord::BackColor() const { return m_pCtrl ? m_pCtrl->StockBackColor() : 0x8000000Fu; }
 
-void CWaveView::FireMessage(const std::string& text) {
+void CWaveRecord::FireMessage(const std::string& text) {
   if (m_pCtrl) m_pCtrl->FireMessage(text);
 }
 
-void CWaveView::FireProgressIndicator(int32_t percent) {
+void CWaveRecord::FireProgressIndicator(int32_t percent) {
   if (m_pCtrl) m_pCtrl->FireProgressIndicator(percent);
 }
 

@@ -1,5 +1,5 @@
 // The document state of one control: the loaded file, its peak file, zoom, scroll, the
-// selection and the envelope point cache.
+// selection and the envelope point cache, and how a file is loaded into it.
 #pragma once
 
 #include <cstdint>
@@ -73,49 +73,23 @@ class CPointList {
   std::shared_ptr<Storage> m_p;
 };
 
-class CWaveView {
+// The view record as the document keeps it: the loaded file, its peak file, zoom, scroll, the
+// selection's ends and the point cache, with loading. Its geometry (geometry/wavegeometry.h) and
+// drawing (render/waveview.h) are the layers above; CWaveView, the whole record, is the one the
+// control keeps. The derived layers add operations, never fields, so a record copies whole.
+class CWaveRecord {
  public:
-  CWaveView();
-  CWaveView(const CWaveView& other) = default;
-  CWaveView& operator=(const CWaveView& other) = default;
-  virtual ~CWaveView();
+  CWaveRecord();
+  CWaveRecord(const CWaveRecord& other) = default;
+  CWaveRecord& operator=(const CWaveRecord& other) = default;
+  virtual ~CWaveRecord();
 
-  // Loading (document).
+  // Loading.
   int Load(const std::string& path);
   void BuildPeaks();
   // The zoom ceiling of the loaded sample data (see ZoomCeilingForData).
   int ZoomCeiling() const;
   int ReusePeaks();
-
-  // Drawing (render).
-  void Draw(CDC* dc, const CRect& area);
-  void DrawBackground(CDC* dc, const CRect& area);
-  void DrawCoarse(CDC* dc, const CRect& area);
-  void DrawFine(CDC* dc, const CRect& area);
-  void DrawUnsupported(CDC* dc, const CRect& area);
-  void DrawReferenceLines(CDC* dc, const CRect& lane, float factor);
-  void DrawTimeScale(CDC* dc, CRect strip, float factor);
-  void DrawSelectedWave(CDC* dc, const CRect& area);
-  // Refills the point cache when it was filled for another zoom, ScaleHeight or area bottom
-  // (or is empty), as the coarse pass does before it draws. Below 128 frames per column there
-  // is no cache and nothing happens.
-  void UpdateCache(const CRect& area);
-
-  // Geometry, zoom and selection (geometry).
-  void ZoomIn();
-  void ZoomOut();
-  void SetZoom(float ratio);
-  void GetScrollRanges(long* low, long* high, const CRect& client);
-  void SetActiveEndAt(int x);
-  void SetFixedEndAt(int x);
-  void CollapseSelection();
-  bool LocateFrame(CRect& r, int frame);
-  bool LocateActiveEnd(CRect& r);
-  void GrabEdge(int nearLeft);
-  CRect DragEdgeTo(int x, const CRect& client);
-  CRect GetSelectionRect(const CRect& client);
-  void GetSelectionRange(long* low, long* high);
-  void SetSelectionRect(int left, int top, int right, int bottom);
 
   std::string m_strWavePath;
   // The peak file the coarse pass draws from, and whether this record built it.
