@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -229,14 +228,13 @@ using ocx_client::LongRef;
 using ocx_client::Text;
 using ocx_client::BytesOf;
 using ocx_client::StreamOf;
+using ocx_client::Wide;
 
 constexpr int kWidth = 600;
 constexpr int kHeight = 200;
 // The control's colours at their defaults.
 constexpr Colour kWaveform = 0x0000FF, kSelectWave = 0x00FF00, kSelectBack = 0xFFFFFF, kDivider = 0xFFFFFF;
 constexpr Colour kScaleBack = 0x646464, kTicks = 0x000000;
-
-std::wstring Wide(const char* text) { return std::wstring(text, text + std::strlen(text)); }
 
 // Property values a user sets on the form: those of the control's pinned stream form.
 using stream_form::kSettings;
@@ -303,7 +301,7 @@ class Container : public ::testing::Test {
     return hr;
   }
   void Load(IDispatch* control) {
-    ASSERT_EQ(Invoke(L"LoadWaveFile", DISPATCH_METHOD, {Text(std::wstring(wave.begin(), wave.end()))}, nullptr,
+    ASSERT_EQ(Invoke(L"LoadWaveFile", DISPATCH_METHOD, {Text(Wide(wave))}, nullptr,
                      control),
               S_OK);
   }
@@ -549,7 +547,7 @@ TEST_F(Container, TheDemonstrationFileWithADraggedRangeForTheReadme) {
   trelvox::CWaveGenOptions options;
   options.seconds = 27;
   trelvox::GenerateWave(demo, options);
-  ASSERT_EQ(Invoke(L"LoadWaveFile", DISPATCH_METHOD, {Text(std::wstring(demo.begin(), demo.end()))}), S_OK);
+  ASSERT_EQ(Invoke(L"LoadWaveFile", DISPATCH_METHOD, {Text(Wide(demo))}), S_OK);
   ASSERT_EQ(Invoke(L"ZoomIn", DISPATCH_METHOD, {}), S_OK);
   HWND hwnd = ControlWindow();
   ASSERT_NE(hwnd, nullptr);
