@@ -31,11 +31,7 @@
 // The container side of COM: a sink, a property bag, memory streams.
 namespace {
 
-IID EventsIid() {
-  IID iid{};
-  ::IIDFromString(L"{130D1A83-E53C-4BCA-BE42-8F3E2DFFBBF9}", &iid);  // _DTrelvoxEvents
-  return iid;
-}
+using ocx_client::EventsIid;
 
 // A sink of the control's events, as a container's: it writes down each call as
 // "DISPID:argument". It lives on the test's stack and counts its references.

@@ -22,6 +22,13 @@ using CanUnloadFn = HRESULT(STDAPICALLTYPE*)();
 
 inline const wchar_t* kCtrlClsid = L"{7C94D76A-E65F-41F7-A641-15B82F1C8838}";
 
+// The control's event dispinterface, _DTrelvoxEvents.
+inline IID EventsIid() {
+  IID iid{};
+  ::IIDFromString(L"{130D1A83-E53C-4BCA-BE42-8F3E2DFFBBF9}", &iid);
+  return iid;
+}
+
 // UTF-8 to UTF-16 and back, as the system converts.
 using trelvox::Narrow;
 using trelvox::Wide;

@@ -19,12 +19,6 @@ using namespace ocx_client;
 constexpr DWORD kRegisteredMiscStatus = 0x20191;
 constexpr int kWidth = 400, kHeight = 150;
 
-IID EventsIid() {
-  IID iid{};
-  ::IIDFromString(L"{130D1A83-E53C-4BCA-BE42-8F3E2DFFBBF9}", &iid);
-  return iid;
-}
-
 // The frame of the test's container: holds the active object it is given, as a frame does.
 class CFrame final : public IOleInPlaceFrame {
  public:
