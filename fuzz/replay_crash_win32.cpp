@@ -1,6 +1,6 @@
 // A crash under Wine would start its debugger, which waits until the time limit: the replay
 // says which input was running and ends at once instead.
-#include <windows.h>
+#include "support/system_win32.h"
 
 #include <cstdio>
 
@@ -10,18 +10,8 @@ const char* ReplayCurrentInput();
 
 namespace {
 
-LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info) {
-  std::fprintf(stderr, "replay: crash: exception 0x%08lX at %p on %s\n",
-               static_cast<unsigned long>(info->ExceptionRecord->ExceptionCode),
-               info->ExceptionRecord->ExceptionAddress, trelvox::fuzz::ReplayCurrentInput());
-  std::fflush(stderr);
-  ::ExitProcess(3);
-}
+void TellInput(std::FILE* out) { std::fprintf(out, "on %s", trelvox::fuzz::ReplayCurrentInput()); }
 
-const bool kCrashReported = [] {
-  ::SetUnhandledExceptionFilter(ReportCrash);
-  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-  return true;
-}();
+const bool kCrashReported = trelvox::ReportCrashes("replay: ", TellInput);
 
 }  // namespace

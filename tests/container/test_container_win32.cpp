@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,7 +23,7 @@
 #include "support/wave_files.h"
 #include "apps/trelvox/wavegen.h"  // (the demonstration file)
 
-#include "ocx/ocx_client.h"  // (the system's headers, after the platform's)
+#include "ocx/client_site.h"  // (the system's headers, after the platform's)
 
 #include <ocidl.h>
 #include <olectl.h>
@@ -31,11 +31,7 @@
 // The container side of COM: a sink, a property bag, memory streams.
 namespace {
 
-IID EventsIid() {
-  IID iid{};
-  ::IIDFromString(L"{130D1A83-E53C-4BCA-BE42-8F3E2DFFBBF9}", &iid);  // _DTrelvoxEvents
-  return iid;
-}
+using ocx_client::EventsIid;
 
 // A sink of the control's events, as a container's: it writes down each call as
 // "DISPID:argument". It lives on the test's stack and counts its references.
@@ -110,103 +106,20 @@ class CMemoryBag final : public IPropertyBag {
 };
 
 // A form's site of the test's own, as a form designer gives one: a client site with ambient
-// properties (UserMode, BackColor through its IDispatch) and an in-place site in its window.
-class CFormSite final : public IOleClientSite, public IOleInPlaceSite, public IDispatch {
+// properties (UserMode, at first false, and BackColor through its IDispatch) and an in-place
+// site in its window. Counts the control's in-place activations that are not deactivated.
+class CFormSite final : public ocx_client::CClientSite {
  public:
-  explicit CFormSite(HWND window) : window_(window) {}
+  explicit CFormSite(HWND window) : CClientSite(window) { userMode = false; }
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (::IsEqualIID(iid, IID_IUnknown) || ::IsEqualIID(iid, IID_IOleClientSite))
-      *out = static_cast<IOleClientSite*>(this);
-    else if (::IsEqualIID(iid, IID_IOleInPlaceSite) || ::IsEqualIID(iid, IID_IOleWindow))
-      *out = static_cast<IOleInPlaceSite*>(this);
-    else if (::IsEqualIID(iid, IID_IDispatch))
-      *out = static_cast<IDispatch*>(this);
-    else
-      return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-  ULONG STDMETHODCALLTYPE Release() override { return --refs; }  // lives on the test's stack
-
-  // IOleClientSite
-  HRESULT STDMETHODCALLTYPE SaveObject() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker** m) override {
-    *m = nullptr;
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE GetContainer(IOleContainer** c) override {
-    *c = nullptr;
-    return E_NOINTERFACE;
-  }
-  HRESULT STDMETHODCALLTYPE ShowObject() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE OnShowWindow(BOOL) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE RequestNewObjectLayout() override { return E_NOTIMPL; }
-
-  // IOleInPlaceSite
-  HRESULT STDMETHODCALLTYPE GetWindow(HWND* w) override {
-    *w = window_;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE CanInPlaceActivate() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE OnInPlaceActivate() override {
-    ++activations;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE OnUIActivate() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** doc, LPRECT pos,
-                                             LPRECT clip, LPOLEINPLACEFRAMEINFO) override {
-    *frame = nullptr;
-    *doc = nullptr;
-    ::GetClientRect(window_, pos);
-    ::GetClientRect(window_, clip);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Scroll(SIZE) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE OnUIDeactivate(BOOL) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE OnInPlaceDeactivate() override {
-    --activations;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE DiscardUndoState() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE DeactivateAndUndo() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE OnPosRectChange(LPCRECT) override { return S_OK; }
-
-  // IDispatch: the ambient properties
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
-    *n = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
-                                   UINT*) override {
-    if (!(flags & DISPATCH_PROPERTYGET) || !result) return DISP_E_MEMBERNOTFOUND;
-    ::VariantInit(result);
-    if (id == DISPID_AMBIENT_USERMODE) {
-      result->vt = VT_BOOL;
-      result->boolVal = userMode ? VARIANT_TRUE : VARIANT_FALSE;
-      return S_OK;
-    }
-    if (id == DISPID_AMBIENT_BACKCOLOR) {
-      result->vt = VT_I4;
-      result->lVal = LONG(backColor);
-      return S_OK;
-    }
-    return DISP_E_MEMBERNOTFOUND;
-  }
-
-  ULONG refs = 1;
   int activations = 0;
-  bool userMode = false;
-  DWORD backColor = 0x00C08040;  // 0x00BBGGRR
 
- private:
-  HWND window_;
+ protected:
+  void Note(const char* call) override {
+    const std::string_view c = call;
+    if (c == "OnInPlaceActivate") ++activations;
+    if (c == "OnInPlaceDeactivate") --activations;
+  }
 };
 
 uint32_t Le32At(const std::vector<uint8_t>& b, size_t at) {
@@ -229,14 +142,13 @@ using ocx_client::LongRef;
 using ocx_client::Text;
 using ocx_client::BytesOf;
 using ocx_client::StreamOf;
+using ocx_client::Wide;
 
 constexpr int kWidth = 600;
 constexpr int kHeight = 200;
 // The control's colours at their defaults.
 constexpr Colour kWaveform = 0x0000FF, kSelectWave = 0x00FF00, kSelectBack = 0xFFFFFF, kDivider = 0xFFFFFF;
 constexpr Colour kScaleBack = 0x646464, kTicks = 0x000000;
-
-std::wstring Wide(const char* text) { return std::wstring(text, text + std::strlen(text)); }
 
 // Property values a user sets on the form: those of the control's pinned stream form.
 using stream_form::kSettings;
@@ -303,7 +215,7 @@ class Container : public ::testing::Test {
     return hr;
   }
   void Load(IDispatch* control) {
-    ASSERT_EQ(Invoke(L"LoadWaveFile", DISPATCH_METHOD, {Text(std::wstring(wave.begin(), wave.end()))}, nullptr,
+    ASSERT_EQ(Invoke(L"LoadWaveFile", DISPATCH_METHOD, {Text(Wide(wave))}, nullptr,
                      control),
               S_OK);
   }
@@ -549,7 +461,7 @@ TEST_F(Container, TheDemonstrationFileWithADraggedRangeForTheReadme) {
   trelvox::CWaveGenOptions options;
   options.seconds = 27;
   trelvox::GenerateWave(demo, options);
-  ASSERT_EQ(Invoke(L"LoadWaveFile", DISPATCH_METHOD, {Text(std::wstring(demo.begin(), demo.end()))}), S_OK);
+  ASSERT_EQ(Invoke(L"LoadWaveFile", DISPATCH_METHOD, {Text(Wide(demo))}), S_OK);
   ASSERT_EQ(Invoke(L"ZoomIn", DISPATCH_METHOD, {}), S_OK);
   HWND hwnd = ControlWindow();
   ASSERT_NE(hwnd, nullptr);

@@ -7,20 +7,13 @@
 #include "hardening/bad_input.h"
 #include "support/watchdog.h"
 
-#include <windows.h>
+#include "support/system_win32.h"
 
 #include <string>
 #include <vector>
 
 namespace trelvox {
 namespace {
-
-std::wstring Wide(const std::string& s) {
-  int n = ::MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
-  std::wstring w(size_t(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
-  return w;
-}
 
 std::string Backslashes(std::string s) {
   for (char& c : s)

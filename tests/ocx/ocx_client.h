@@ -4,7 +4,8 @@
 // are defined from here on.)
 #pragma once
 
-#include <windows.h>
+#include "support/system_win32.h"
+
 #include <oleauto.h>
 
 #include <gtest/gtest.h>
@@ -21,20 +22,16 @@ using CanUnloadFn = HRESULT(STDAPICALLTYPE*)();
 
 inline const wchar_t* kCtrlClsid = L"{7C94D76A-E65F-41F7-A641-15B82F1C8838}";
 
-// UTF-8 to UTF-16 and back, as the system converts.
-inline std::wstring Wide(const std::string& s) {
-  int n = ::MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
-  std::wstring w(size_t(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
-  return w;
+// The control's event dispinterface, _DTrelvoxEvents.
+inline IID EventsIid() {
+  IID iid{};
+  ::IIDFromString(L"{130D1A83-E53C-4BCA-BE42-8F3E2DFFBBF9}", &iid);
+  return iid;
 }
 
-inline std::string Narrow(const std::wstring& w) {
-  int n = ::WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string s(size_t(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), s.data(), n, nullptr, nullptr);
-  return s;
-}
+// UTF-8 to UTF-16 and back, as the system converts.
+using trelvox::Narrow;
+using trelvox::Wide;
 
 inline std::wstring OcxPath() {
   std::string unix = TRELVOX_OCX_FILE;

@@ -17,12 +17,6 @@ namespace {
 
 using namespace ocx_client;
 
-IID EventsIid() {
-  IID iid{};
-  ::IIDFromString(L"{130D1A83-E53C-4BCA-BE42-8F3E2DFFBBF9}", &iid);
-  return iid;
-}
-
 // A sink of the control's events: it answers IDispatch and (or only) the event dispinterface
 // and writes down each call as "DISPID:argument".
 class CEventSink final : public IDispatch {

@@ -3,6 +3,8 @@
 // sink, ambient changes from the site's IDispatch and frozen events.
 #include "ocx/ocx_observe.h"
 
+#include "ocx/client_site.h"
+
 #include <ocidl.h>
 #include <olectl.h>
 
@@ -16,12 +18,6 @@ using namespace ocx_client;
 
 constexpr DWORD kRegisteredMiscStatus = 0x20191;
 constexpr int kWidth = 400, kHeight = 150;
-
-IID EventsIid() {
-  IID iid{};
-  ::IIDFromString(L"{130D1A83-E53C-4BCA-BE42-8F3E2DFFBBF9}", &iid);
-  return iid;
-}
 
 // The frame of the test's container: holds the active object it is given, as a frame does.
 class CFrame final : public IOleInPlaceFrame {
@@ -68,114 +64,18 @@ class CFrame final : public IOleInPlaceFrame {
   std::vector<std::string>& log_;
 };
 
-// The site of the test's container: a form window, the frame, and (when `ambients`) the
-// ambient BackColor and UserMode through its IDispatch. Writes down what the control tells it.
-class CSite final : public IOleClientSite, public IOleInPlaceSite, public IDispatch {
+// The site of the test's container: a form window of its own, the frame, and (when `ambients`)
+// the ambient BackColor and UserMode through its IDispatch. Writes down what the control tells
+// it.
+class CSite final : public CClientSite {
  public:
-  explicit CSite(bool ambients = true) : ambients_(ambients), frame(log) {
-    form = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, kWidth, kHeight,
-                             nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
-  }
-  ~CSite() {
+  explicit CSite(bool ambients = true)
+      : CClientSite(::CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, kWidth,
+                                      kHeight, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr),
+                    ambients),
+        frame(log) {}
+  ~CSite() override {
     if (form) ::DestroyWindow(form);
-  }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (::IsEqualIID(iid, IID_IUnknown) || ::IsEqualIID(iid, IID_IOleClientSite))
-      *out = static_cast<IOleClientSite*>(this);
-    else if (::IsEqualIID(iid, IID_IOleInPlaceSite) || ::IsEqualIID(iid, IID_IOleWindow))
-      *out = static_cast<IOleInPlaceSite*>(this);
-    else if (ambients_ && ::IsEqualIID(iid, IID_IDispatch))
-      *out = static_cast<IDispatch*>(this);
-    else
-      return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-  ULONG STDMETHODCALLTYPE Release() override { return --refs; }  // lives on the test's stack
-
-  // IOleClientSite
-  HRESULT STDMETHODCALLTYPE SaveObject() override {
-    log.push_back("SaveObject");
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker** m) override {
-    *m = nullptr;
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE GetContainer(IOleContainer** c) override {
-    *c = nullptr;
-    return E_NOINTERFACE;
-  }
-  HRESULT STDMETHODCALLTYPE ShowObject() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE OnShowWindow(BOOL) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE RequestNewObjectLayout() override { return E_NOTIMPL; }
-
-  // IOleInPlaceSite
-  HRESULT STDMETHODCALLTYPE GetWindow(HWND* w) override {
-    *w = form;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE CanInPlaceActivate() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE OnInPlaceActivate() override {
-    log.push_back("OnInPlaceActivate");
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE OnUIActivate() override {
-    log.push_back("OnUIActivate");
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetWindowContext(IOleInPlaceFrame** f, IOleInPlaceUIWindow** doc, LPRECT pos, LPRECT clip,
-                                             LPOLEINPLACEFRAMEINFO) override {
-    *f = &frame;
-    frame.AddRef();
-    *doc = nullptr;
-    *pos = RECT{0, 0, kWidth, kHeight};
-    *clip = *pos;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Scroll(SIZE) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE OnUIDeactivate(BOOL) override {
-    log.push_back("OnUIDeactivate");
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE OnInPlaceDeactivate() override {
-    log.push_back("OnInPlaceDeactivate");
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE DiscardUndoState() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE DeactivateAndUndo() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE OnPosRectChange(LPCRECT) override { return S_OK; }
-
-  // IDispatch: the ambient properties.
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
-    *n = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** t) override {
-    *t = nullptr;
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
-                                   UINT*) override {
-    if (!(flags & DISPATCH_PROPERTYGET) || !result) return DISP_E_MEMBERNOTFOUND;
-    ::VariantInit(result);
-    if (id == DISPID_AMBIENT_BACKCOLOR) {
-      result->vt = backColorType;
-      if (backColorType == VT_UI4) result->ulVal = backColor;
-      else result->lVal = LONG(backColor);
-      return S_OK;
-    }
-    if (id == DISPID_AMBIENT_USERMODE) {
-      result->vt = VT_BOOL;
-      result->boolVal = userMode ? VARIANT_TRUE : VARIANT_FALSE;
-      return S_OK;
-    }
-    return DISP_E_MEMBERNOTFOUND;
   }
 
   // What the control told the site (and the frame) since the last call.
@@ -185,18 +85,13 @@ class CSite final : public IOleClientSite, public IOleInPlaceSite, public IDispa
     return t;
   }
 
-  ULONG refs = 1;
-  HWND form = nullptr;
-  OLE_COLOR backColor = 0x00C08040;
-  VARTYPE backColorType = VT_I4;  // or VT_UI4, OLE_COLOR's own
-  bool userMode = true;
   std::vector<std::string> log;
-
- private:
-  bool ambients_;
-
- public:
   CFrame frame;
+
+ protected:
+  void Note(const char* call) override { log.push_back(call); }
+  IOleInPlaceFrame* Frame() override { return &frame; }
+  void Position(RECT* pos) override { *pos = RECT{0, 0, kWidth, kHeight}; }
 };
 
 // A view and object sink: counts what it is told.

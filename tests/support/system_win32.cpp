@@ -4,7 +4,7 @@
 #include "support/support.h"
 
 #define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "support/system_win32.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +15,6 @@
 #include <new>
 
 namespace trelvox {
-
-namespace {
-std::wstring Wide(const std::string& s) {
-  int n = ::MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
-  std::wstring w(size_t(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
-  return w;
-}
-}  // namespace
 
 bool MakeLink(const std::string& target, const std::string& link) {
   // Wine's CreateSymbolicLinkW answers success and makes nothing: a link is one only when it
@@ -49,23 +40,13 @@ bool SetLastWriteTime(const std::string& path, time_t t) {
 
 namespace {
 
-// A crash in a test program would start Wine's debugger, which waits until the time limit: the
-// program says what was running and ends at once instead.
-::LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info) {
+// A crash names the test that was running.
+void TellTest(std::FILE* out) {
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::fprintf(stderr, "crash: exception 0x%08lX at %p in %s.%s\n",
-               static_cast<unsigned long>(info->ExceptionRecord->ExceptionCode),
-               info->ExceptionRecord->ExceptionAddress, test ? test->test_suite_name() : "(no test)",
-               test ? test->name() : "");
-  std::fflush(stderr);
-  ::ExitProcess(3);
+  std::fprintf(out, "in %s.%s", test ? test->test_suite_name() : "(no test)", test ? test->name() : "");
 }
 
-const bool kCrashReported = [] {
-  ::SetUnhandledExceptionFilter(ReportCrash);
-  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-  return true;
-}();
+const bool kCrashReported = ReportCrashes("", TellTest);
 
 }  // namespace
 
