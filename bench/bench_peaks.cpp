@@ -13,7 +13,7 @@
 #include "apps/trelvox/wavegen.h"
 #include "document/peak_file.h"
 #include "document/peakwriter.h"
-#include "document/waveview.h"
+#include "render/waveview.h"
 #include "platform/file.h"
 #include "platform/system.h"
 

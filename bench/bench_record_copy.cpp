@@ -1,7 +1,7 @@
 // Copying the view record, as every paint and drag move does, with few and many cached points.
 #include <benchmark/benchmark.h>
 
-#include "document/waveview.h"
+#include "render/waveview.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "document/peak_kernels.h"
 #include "document/peakwriter.h"
 #include "document/zoom_ceiling.h"
-#include "document/waveview.h"
+#include "render/waveview.h"
 #include "platform/file.h"
 #include "support/support.h"
 #include "support/wave_files.h"

@@ -1,7 +1,7 @@
 // The view record: construction values and copy independence.
 #include <gtest/gtest.h>
 
-#include "document/waveview.h"
+#include "render/waveview.h"
 
 namespace trelvox {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "apps/trelvox/wavegen.h"
-#include "document/waveview.h"
+#include "render/waveview.h"
 #include "support/support.h"
 
 namespace trelvox {
