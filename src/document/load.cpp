@@ -1,11 +1,12 @@
 // Loading a wave file: header and length, the peak file build or its reuse, the zoom ceiling.
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
+#include "document/document_error.h"
 #include "document/peak_file.h"
 #include "document/peakwriter.h"
 #include "document/wavefile.h"
@@ -17,13 +18,6 @@
 namespace trelvox {
 
 namespace {
-
-// trunc(S / T x 100) with T single precision and the quotient and product in double. No sample
-// data leave nothing to read: 100 at once.
-int32_t Progress(int64_t sum, float total) {
-  if (!(total > 0)) return 100;
-  return int32_t(std::trunc(double(sum) / double(total) * 100.0));
-}
 
 constexpr size_t kBlockAlignment = 4096;
 
@@ -57,19 +51,21 @@ void CWaveRecord::BuildPeaks() {
   FireProgressIndicator(0);
 
   // Which file, as it is now: reuse takes the peak file only for this file unchanged.
+  // (Taken before the first read: a change made while the build reads moves the change time
+  // past what is kept here, so that the next load builds again.)
   CPeakSource source;
   CFileFind find;
   CTime time;
-  if (find.FindFile(m_strWavePath) && find.GetLastWriteTime(time)) {
+  if (find.FindFile(m_strWavePath) && find.GetLastWriteTime(time) && find.GetIdentity(source.identity)) {
     source.path = m_strWavePath;
     source.length = find.GetLength();
     source.time = time.GetTime();
   }
 
-  const float total = float(m_nDataBytes);
   std::string peakPath = m_peakFile.NewPath();
 
   CPeakFileWriter writer;
+  CFileIdentity written;
   int32_t ceiling = 0;
   try {
     writer.Create(kPeakGroupFrames, peakPath);
@@ -90,15 +86,23 @@ void CWaveRecord::BuildPeaks() {
       const UINT want = UINT(std::clamp<int64_t>(int64_t(m_nDataBytes) - sum, 0, kPeakBuildBlockBytes));
       UINT n = want > 0 ? wave.Read(block.get(), want) : 0;
       sum += n;
-      FireProgressIndicator(Progress(sum, total));
+      // Fewer bytes than asked for: the file ended before the data measured at the load did (it
+      // was cut short under us). A file that grew meanwhile is read as long as it was.
+      if (n < want)
+        throw CDocumentError(m_strWavePath + ": the file was cut short while it was read: " + std::to_string(sum) +
+                             " of " + std::to_string(m_nDataBytes) + " bytes");
+      FireProgressIndicator(PeakBuildProgress(sum, m_nDataBytes));
       if (n == 0) break;
-      // A short read is the end of the file; its partial frame is completed with zero bytes.
+      // A partial frame at the end of the data is completed with zero bytes.
       size_t frames = (size_t(n) + 3) / 4;
       std::memset(block.get() + n, 0, frames * 4 - n);
       writer.PutFrames(block.get(), frames);
     }
     writer.Finish();
     writer.Close();
+    // What the peak file is now: reuse takes it only while it is still that.
+    CFileFind peak;
+    if (!peak.FindFile(peakPath) || !peak.GetIdentity(written)) written = {};
     ceiling = ZoomCeiling();
   } catch (...) {
     writer.Remove();
@@ -107,7 +111,7 @@ void CWaveRecord::BuildPeaks() {
 
   m_nZoomCeiling = m_nZoom = ceiling;
   // The peak file built before is of no further use; one this record did not build stays.
-  m_peakFile.Replace(std::move(peakPath), std::move(source));
+  m_peakFile.Replace(std::move(peakPath), std::move(source), written);
 }
 
 int CWaveRecord::ZoomCeiling() const { return ZoomCeilingForData(m_nDataBytes); }
@@ -118,9 +122,12 @@ int CWaveRecord::ReusePeaks() {
   if (!wave.FindFile(m_strWavePath)) return 0;
   CTime peakTime, waveTime;
   if (!peak.GetLastWriteTime(peakTime) || !wave.GetLastWriteTime(waveTime)) return 0;
-  // The peak file must have been built from this very file, unchanged since, and still hold
-  // what that build wrote.
-  if (!m_peakFile.BuiltFrom(m_strWavePath, wave.GetLength(), waveTime.GetTime())) return 0;
+  CFileIdentity peakIdentity, waveIdentity;
+  if (!peak.GetIdentity(peakIdentity) || !wave.GetIdentity(waveIdentity)) return 0;
+  // The peak file must have been built from this very file (the same file, not a copy in its
+  // place), unchanged since, and still be the file that build wrote, holding what it wrote.
+  if (!m_peakFile.BuiltFrom(m_strWavePath, wave.GetLength(), waveTime.GetTime(), waveIdentity)) return 0;
+  if (!m_peakFile.StillAsWritten(peakIdentity)) return 0;
   if (peak.GetLength() != PeakFileLength(m_nDataBytes)) return 0;
   if (!(waveTime < peakTime)) return 0;
 

@@ -24,12 +24,13 @@ std::string CPeakFile::NewPath() const {
   return path;
 }
 
-void CPeakFile::Replace(std::string path, CPeakSource source) {
+void CPeakFile::Replace(std::string path, CPeakSource source, CFileIdentity written) {
   std::string previous = std::move(m_strPath);
   const bool builtPrevious = m_bBuilt;
   m_strPath = std::move(path);
   m_bBuilt = true;
   m_source = std::move(source);
+  m_written = written;
   if (builtPrevious && !previous.empty() && previous != m_strPath) DeleteFile(previous);
 }
 
@@ -37,6 +38,7 @@ void CPeakFile::Use(std::string path) {
   m_strPath = std::move(path);
   m_bBuilt = false;
   m_source = {};
+  m_written = {};
 }
 
 void CPeakFile::Remove() noexcept {
@@ -44,8 +46,10 @@ void CPeakFile::Remove() noexcept {
   m_bBuilt = false;
 }
 
-bool CPeakFile::BuiltFrom(const std::string& path, uint64_t length, time_t time) const {
-  return !m_source.path.empty() && m_source.path == path && length == m_source.length && time == m_source.time;
+bool CPeakFile::BuiltFrom(const std::string& path, uint64_t length, time_t time,
+                          const CFileIdentity& identity) const {
+  return !m_source.path.empty() && m_source.path == path && length == m_source.length && time == m_source.time &&
+         identity == m_source.identity;
 }
 
 }  // namespace trelvox

@@ -1,6 +1,7 @@
 #include "document/peakwriter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "document/peak_kernels.h"
@@ -41,6 +42,12 @@ void StartExtremes(int16_t ext[4]) {
 }
 
 }  // namespace
+
+int32_t PeakBuildProgress(int64_t read, int32_t dataBytes) {
+  const float total = float(dataBytes);
+  if (!(total > 0) || read >= dataBytes) return 100;
+  return int32_t(std::trunc(double(read) / double(total) * 100.0));
+}
 
 CPeakFileWriter::~CPeakFileWriter() = default;  // the file closes with m_file
 

@@ -15,6 +15,12 @@ namespace trelvox {
 constexpr UINT kPeakBuildBlockBytes = 512000; // the build reads the wave file in blocks of this size
 constexpr UINT kPeakBufferBytes = 256000;     // the peak file is written in buffers of this size
 
+// The progress the build reports with read of dataBytes bytes of sample data read:
+// trunc(read / T x 100), T being dataBytes as a single-precision float and the quotient and
+// product computed in double, except that the whole data read is always 100 (a length that
+// rounds up as a float would otherwise end at 99), and so is a build with no sample data.
+int32_t PeakBuildProgress(int64_t read, int32_t dataBytes);
+
 // Writes the records of one peak file, 32,000 records to a write.
 class CPeakFileWriter {
  public:

@@ -31,4 +31,10 @@ BOOL CFileFind::GetLastWriteTime(CTime& time) const {
   return TRUE;
 }
 
+BOOL CFileFind::GetIdentity(CFileIdentity& identity) const {
+  if (!m_bFound || !m_bIdentity) return FALSE;
+  identity = m_identity;
+  return TRUE;
+}
+
 }  // namespace trelvox

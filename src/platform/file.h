@@ -86,19 +86,38 @@ class CTime {
   time_t m_time = 0;
 };
 
+// Which file a path named when it was looked up, and when that file last changed: its volume
+// and its number on that volume (POSIX: the device and inode; Windows: the volume serial number
+// and file index) and its change time (POSIX: the status-change time, st_ctim, in nanoseconds;
+// Windows: the change time, in 100-nanosecond units). Any write to the file, and any change of
+// its times, size or attributes, moves the change time (a last-write time set back does not set
+// it back); a file put in another's place has another number. Two looks that give equal
+// identities saw the same file, unchanged between them.
+struct CFileIdentity {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  int64_t changeTime = 0;
+  friend bool operator==(const CFileIdentity&, const CFileIdentity&) = default;
+};
+
 // Looks up one file by path.
 class CFileFind {
  public:
   BOOL FindFile(const std::string& path);  // TRUE when a file (not a directory) is there
   BOOL FindNextFile();                     // the single match has no successor: FALSE
   BOOL GetLastWriteTime(CTime& time) const;
+  // The identity of the file found (the file a link leads to); FALSE when none was found or the
+  // system cannot tell it.
+  BOOL GetIdentity(CFileIdentity& identity) const;
   uint64_t GetLength() const { return m_nLength; }
   void Close() { m_bFound = false; }
 
  private:
   bool m_bFound = false;
+  bool m_bIdentity = false;
   time_t m_mtime = 0;
   uint64_t m_nLength = 0;
+  CFileIdentity m_identity;
 };
 
 }  // namespace trelvox

@@ -2,10 +2,13 @@
 // reuse, and refusals that leave the loaded file as it was.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "apps/trelvox/wavegen.h"
 #include "control/trelvoxctrl.h"
@@ -226,6 +229,92 @@ TEST_F(Reuse, NoReuseForAChangedFileAnotherFileOrAMissingPeakFile) {
   EXPECT_TRUE(Built(other));
   // Each build removed the peak file built before it.
   EXPECT_EQ(tmp.List(), std::vector<std::string>{v.PeakPath().substr(tmp.Dir().Path().size() + 1)});
+}
+
+namespace {
+
+// Until the file's change time has moved past what the build kept: the system's clock for file
+// times may step only every few milliseconds, and setting the last-write time moves it again.
+void SetMtimeUntilChanged(const std::string& path, time_t t, int64_t changeTimeThen) {
+  for (int i = 0; i < 2000; ++i) {
+    SetMtime(path, t);
+    CFileFind find;
+    CFileIdentity now;
+    ASSERT_TRUE(find.FindFile(path) && find.GetIdentity(now)) << path;
+    if (now.changeTime != changeTimeThen) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  FAIL() << path << ": its change time did not move";
+}
+
+// Writes bytes at offset into the file as it is (the same file, its length kept).
+void Overwrite(const std::string& path, uint64_t offset, const std::string& bytes) {
+  CFile f(path, CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::typeBinary);
+  f.Seek(int64_t(offset), CFile::begin);
+  f.Write(bytes.data(), UINT(bytes.size()));
+  f.Close();
+}
+
+}  // namespace
+
+// A wave file whose content changed with its length and last-write time kept (another file put
+// in its place, as a copy that keeps times does, or the same file written again) is built
+// again; so is a peak file written again in its place. An untouched file is still reused.
+TEST_F(Reuse, AChangedFileWithItsLengthAndTimeKeptIsBuiltAgain) {
+  CWaveView& v = h.Ctrl().View();
+  const time_t t = Mtime(wave);
+  EXPECT_FALSE(Built(wave));
+
+  // Another file of the same length renamed over it, its time the old one's.
+  std::string changed = PatternData(1000);
+  changed.replace(4 * 500, 4, Le32(7));
+  const std::string copy = dir.File("copy.wav");
+  WriteWave(copy, changed);
+  SetMtime(copy, t);
+  std::filesystem::rename(copy, wave);
+  ASSERT_EQ(Mtime(wave), t);
+  EXPECT_TRUE(Built(wave));
+  EXPECT_TRUE(ReadFileBytes(v.PeakPath()) == PeakBytes(changed));
+  EXPECT_FALSE(Built(wave));
+
+  // The same file written again in place, its time set back.
+  changed.replace(4 * 600, 4, Le32(9));
+  Overwrite(wave, 40 + 4 * 600, Le32(9));
+  SetMtimeUntilChanged(wave, t, v.m_peakFile.Source().identity.changeTime);
+  ASSERT_EQ(Mtime(wave), t);
+  EXPECT_TRUE(Built(wave));
+  EXPECT_TRUE(ReadFileBytes(v.PeakPath()) == PeakBytes(changed));
+  EXPECT_FALSE(Built(wave));
+
+  // The peak file written again in place, its length and time kept.
+  const std::string peak = v.PeakPath();
+  const time_t peakTime = Mtime(peak);
+  CFileFind find;
+  CFileIdentity written;
+  ASSERT_TRUE(find.FindFile(peak) && find.GetIdentity(written));
+  Overwrite(peak, 0, std::string(8, '\x55'));
+  SetMtimeUntilChanged(peak, peakTime, written.changeTime);
+  EXPECT_TRUE(Built(wave));
+  EXPECT_NE(v.PeakPath(), peak);
+  EXPECT_TRUE(ReadFileBytes(v.PeakPath()) == PeakBytes(changed));
+  EXPECT_FALSE(Built(wave));
+}
+
+// The last progress of a build is 100 also for a length that a single-precision float rounds
+// up (2^24 + 3 bytes: 16,777,220 as a float).
+TEST(Load, TheLastProgressIs100ForALengthThatRoundsUpAsAFloat) {
+  CTempDir dir;  // made before TMPDIR moves, so not inside it
+  CScopedTmpdir tmp;
+  const std::string wave = dir.File("odd.wav");
+  WriteWave(wave, std::string(16777219, '\0'));
+  CControlHarness h;
+  ASSERT_EQ(Load(h, wave), S_OK);
+  const std::vector<std::string> names = Names(h.events);
+  ASSERT_EQ(names.size(), 1u + 1u + 33u + 1u + 1u);  // 33 blocks, the last one short
+  EXPECT_EQ(names[2], "3");
+  EXPECT_EQ(names[33], "97");  // 32 blocks read
+  EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
+            (std::vector<std::string>{"100", "100", "File Loaded"}));
 }
 
 TEST(Load, RemovesOnlyThePeakFilesItBuilt) {

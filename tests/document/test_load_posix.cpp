@@ -1,5 +1,5 @@
 // Refused loads with the POSIX system's own reasons: permissions, a sparse file too long, a
-// missing temporary directory, the file-size limit.
+// missing temporary directory, the file-size limit; a file cut short or grown during the build.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -108,44 +108,88 @@ TEST(Load, RefusalsKeepThePreviousFile) {
 
 namespace {
 
-// A harness that cuts the wave file short when the build reports its first block read.
-class CCutWhileBuilding : public CControlHarness {
+// A harness that changes the wave file (cuts it short, or adds to it) when the next build
+// reports its first block read: between two of the build's reads. Once.
+class CChangeWhileBuilding : public CControlHarness {
  public:
-  CCutWhileBuilding(std::string path, off_t cutTo) : m_path(std::move(path)), m_cutTo(cutTo) {}
   void OnEvent(const EventMember& event, const std::vector<CVariant>& args) override {
     CControlHarness::OnEvent(event, args);
-    if (!m_bCut && !events.empty() && events.back().name == "ProgressIndicator" && events.back().value > 0) {
-      m_bCut = true;
-      EXPECT_EQ(truncate(m_path.c_str(), m_cutTo), 0);
+    if (change && !events.empty() && events.back().name == "ProgressIndicator" && events.back().value > 0) {
+      auto now = std::move(change);
+      change = {};
+      now();
     }
   }
-
- private:
-  std::string m_path;
-  off_t m_cutTo;
-  bool m_bCut = false;
+  std::function<void()> change;
 };
+
+std::vector<std::string> EventNames(const std::vector<CRecordedEvent>& events) {
+  std::vector<std::string> names;
+  for (const auto& e : events) names.push_back(e.name == "Message" ? e.text : std::to_string(e.value));
+  return names;
+}
 
 }  // namespace
 
-// A file cut short between two of the build's blocks reads as ending at the cut: the load ends
-// as it would for a file of that length, its partial frame completed with zero bytes, and the
-// length it reported at the start stays.
-TEST(Load, AFileCutShortDuringTheBuildEndsAtTheCut) {
+// A file cut short between two of the build's blocks fails the load with the bytes read of the
+// bytes measured at the load, fires no "File Loaded", removes its partial peak file and keeps
+// the file loaded before exactly as it was; wherever the cut falls.
+TEST(Load, AFileCutShortDuringTheBuildFailsTheLoadAndKeepsThePreviousFile) {
   CTempDir dir;
   CScopedTmpdir tmp;
-  const std::string wave = dir.File("cut.wav");
-  const std::string data = PatternData(384000);  // three blocks
+  const std::string before = dir.File("before.wav"), wave = dir.File("cut.wav");
+  WriteWave(before, PatternData(1000));
+  const std::string data = PatternData(384000);  // three blocks: 1,536,000 bytes
+  struct Case {
+    const char* name;
+    off_t cutTo;  // the file's new length
+    const char* read;
+  } cases[] = {
+      {"inside the second block", 40 + 512000 + 1002, "513002"},
+      {"at the end of the first block", 40 + 512000, "512000"},
+      {"inside the header", 20, "512000"},
+      {"to nothing", 0, "512000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteWave(wave, data);
+    CChangeWhileBuilding h;
+    ASSERT_EQ(Load(h, before), S_OK);
+    h.change = [&] { EXPECT_EQ(truncate(wave.c_str(), c.cutTo), 0); };
+    const CWaveView& v = h.Ctrl().View();
+    const std::string state = Describe(v);
+    const std::vector<std::string> files = tmp.List();
+    h.events.clear();
+    std::string error;
+    EXPECT_EQ(Load(h, wave, &error), DISP_E_EXCEPTION);
+    EXPECT_EQ(error, wave + ": the file was cut short while it was read: " + c.read + " of 1536000 bytes");
+    EXPECT_EQ(EventNames(h.events), (std::vector<std::string>{"Building Peaks", "0", "33"}));
+    EXPECT_EQ(Describe(v), state);
+    EXPECT_EQ(tmp.List(), files);
+  }
+}
+
+// A file that grows while the build reads it (still being recorded) loads as long as it was
+// when the load measured it.
+TEST(Load, AFileThatGrowsDuringTheBuildLoadsAsLongAsItWas) {
+  CTempDir dir;
+  CScopedTmpdir tmp;
+  const std::string wave = dir.File("growing.wav");
+  const std::string data = PatternData(384000);
   WriteWave(wave, data);
-  const size_t kept = 512000 + 1002;
-  CCutWhileBuilding h(wave, off_t(40 + kept));
+  CChangeWhileBuilding h;
+  h.change = [&] {
+    const int fd = ::open(wave.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    const std::string more = PatternData(200000);
+    EXPECT_EQ(::write(fd, more.data(), more.size()), ssize_t(more.size()));
+    ::close(fd);
+  };
   ASSERT_EQ(Load(h, wave), S_OK);
-  std::vector<std::string> names;
-  for (const auto& e : h.events) names.push_back(e.name == "Message" ? e.text : std::to_string(e.value));
-  EXPECT_EQ(names, (std::vector<std::string>{"Building Peaks", "0", "33", "33", "33", "File Loaded"}));
+  EXPECT_EQ(EventNames(h.events), (std::vector<std::string>{"Building Peaks", "0", "33", "66", "100", "100", "File Loaded"}));
   const CWaveView& v = h.Ctrl().View();
   EXPECT_EQ(v.m_nDataBytes, 1536000);
-  EXPECT_TRUE(ReadFileBytes(v.PeakPath()) == PeakBytes(data.substr(0, kept)));
+  EXPECT_TRUE(ReadFileBytes(v.PeakPath()) == PeakBytes(data));
 }
 
 // A peak file of several buffers (its room set aside before the first write) holds every record

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <regex>
 #include <vector>
@@ -233,6 +234,47 @@ TEST(ZoomCeiling, ForLengthsAndSampleData) {
   // The longest sample data a load takes (2,147,483,647 bytes) still give a sound ceiling.
   EXPECT_EQ(ZoomCeilingForData(2147483647), 2097152);
   EXPECT_EQ(PeakFileLength(2147483647), 4194304u * 8);
+}
+
+}  // namespace trelvox
+
+namespace trelvox {
+
+// The build's progress after each block: trunc(S / T x 100) with T the data length as a
+// single-precision float, and 100 once the whole data are read. Lengths that round up as a
+// float (2^24 + 3, 2^25 + 3, 2^31 - 1) ended at 99; every value before the last is unchanged.
+TEST(PeakBuildProgress, EndsAt100ForEveryLengthAndKeepsTheValuesBefore) {
+  struct Case {
+    int32_t length;
+    std::vector<int32_t> someValues;  // after the first blocks, as far as listed
+  } cases[] = {
+      {0, {}},
+      {4, {}},
+      {512510, {99}},
+      {1024000, {50}},
+      {1536000, {33, 66}},
+      {16777216, {3, 6, 9}},
+      {16777217, {3, 6, 9}},
+      {16777219, {3, 6, 9}},
+      {16777221, {3, 6, 9}},
+      {33554435, {1, 3, 4}},
+      {100000001, {0, 1, 1}},
+      {2147483647, {0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    const float total = float(c.length);
+    size_t block = 0;
+    for (int64_t sum = kPeakBuildBlockBytes; sum < c.length; sum += kPeakBuildBlockBytes, ++block) {
+      const int32_t expected = int32_t(std::trunc(double(sum) / double(total) * 100.0));
+      ASSERT_EQ(PeakBuildProgress(sum, c.length), expected) << sum;
+      if (block < c.someValues.size()) {
+        EXPECT_EQ(expected, c.someValues[block]) << sum;
+      }
+    }
+    EXPECT_EQ(PeakBuildProgress(c.length, c.length), 100);
+    EXPECT_EQ(PeakBuildProgress(0, c.length), c.length > 0 ? 0 : 100);
+  }
 }
 
 }  // namespace trelvox

@@ -1,7 +1,10 @@
 // Files, GUIDs, the debugger channel and property storage.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <set>
+#include <thread>
 
 #include "platform/file.h"
 #include "platform/parse.h"
@@ -75,6 +78,47 @@ TEST(File, ReservedRoomLeavesTheLengthToTheWrites) {
   EXPECT_EQ(r.GetLength(), 6u);
   ASSERT_EQ(r.Read(buf, 8), 6u);
   EXPECT_EQ(std::string(buf, 6), "abcdef");
+}
+
+// Two looks at an untouched file give one identity; a write to it moves its change time, and
+// another file put in its place (its length and last-write time the same) has another.
+TEST(File, TheIdentitySaysWhetherAPathStillNamesTheSameUnchangedFile) {
+  CTempDir dir;
+  const std::string a = dir.File("a"), b = dir.File("b");
+  auto identity = [](const std::string& path) {
+    CFileFind find;
+    CFileIdentity id;
+    EXPECT_TRUE(find.FindFile(path) && find.GetIdentity(id)) << path;
+    return id;
+  };
+  WriteFileBytes(a, "abcd");
+  const CFileIdentity first = identity(a);
+  EXPECT_EQ(identity(a), first);
+  CFileFind none;
+  CFileIdentity unset;
+  EXPECT_FALSE(none.FindFile(dir.File("missing")));
+  EXPECT_FALSE(none.GetIdentity(unset));
+
+  WriteFileBytes(b, "abce");
+  ASSERT_TRUE(SetLastWriteTime(a, 1000000000));
+  ASSERT_TRUE(SetLastWriteTime(b, 1000000000));
+  const CFileIdentity other = identity(b);
+  EXPECT_NE(other.index, identity(a).index);
+  std::filesystem::rename(b, a);
+  EXPECT_EQ(identity(a).index, other.index);
+  EXPECT_EQ(identity(a).volume, first.volume);
+
+  // Written again, the change time moves (file times may step only every few milliseconds).
+  const CFileIdentity before = identity(a);
+  bool moved = false;
+  for (int i = 0; i < 2000 && !moved; ++i) {
+    WriteFileBytes(a, "abcf");
+    ASSERT_TRUE(SetLastWriteTime(a, 1000000000));
+    moved = identity(a).changeTime != before.changeTime;
+    if (!moved) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(moved);
+  EXPECT_EQ(identity(a).index, before.index);
 }
 
 TEST(System, GuidsAreRandomVersion4AndRoundTrip) {

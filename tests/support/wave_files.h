@@ -110,7 +110,9 @@ inline std::string Describe(const CWaveView& v) {
     << " bytes=" << v.m_nDataBytes << " zoom=" << v.m_nZoom << " cache=" << v.m_nCacheZoom
     << " loaded=" << v.m_bLoaded << " scroll=" << v.m_nScroll << " points=" << v.m_nPointCount
     << " active=" << v.m_nActiveEnd << " fixed=" << v.m_nFixedEnd << " source=" << v.m_peakFile.Source().path
-    << "," << v.m_peakFile.Source().length << "," << v.m_peakFile.Source().time << " owns=" << v.m_peakFile.Built()
+    << "," << v.m_peakFile.Source().length << "," << v.m_peakFile.Source().time << ","
+    << v.m_peakFile.Source().identity.volume << "," << v.m_peakFile.Source().identity.index << ","
+    << v.m_peakFile.Source().identity.changeTime << " owns=" << v.m_peakFile.Built()
     << " header=" << std::string(reinterpret_cast<const char*>(v.m_header), sizeof v.m_header)
     << " offset=" << v.m_nDataOffset << " format=" << v.m_nChannels << "," << v.m_nBitsPerSample
     << " cachegeometry=" << v.m_nCacheScaleHeight << "," << v.m_nCacheBottom;

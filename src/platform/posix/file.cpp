@@ -126,15 +126,17 @@ void CFile::Close() {
 }
 
 BOOL CFileFind::FindFile(const std::string& path) {
-  m_bFound = false;
+  m_bFound = m_bIdentity = false;
   struct stat st;
   if (path.empty() || path.find('\0') != std::string::npos || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return FALSE;
   m_bFound = true;
   m_mtime = st.st_mtime;
   m_nLength = uint64_t(st.st_size);
+  m_identity.volume = uint64_t(st.st_dev);
+  m_identity.index = uint64_t(st.st_ino);
+  m_identity.changeTime = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  m_bIdentity = true;
   return TRUE;
 }
-
-
 
 }  // namespace trelvox

@@ -150,7 +150,7 @@ void CFile::Close() {
 }
 
 BOOL CFileFind::FindFile(const std::string& path) {
-  m_bFound = false;
+  m_bFound = m_bIdentity = false;
   // A pattern would match other files: this looks up one file by its name.
   if (path.empty() || HasWildcard(path) || path.find('\0') != std::string::npos) return FALSE;
   WIN32_FIND_DATAW data;
@@ -161,9 +161,24 @@ BOOL CFileFind::FindFile(const std::string& path) {
   m_bFound = true;
   m_mtime = UnixSeconds(data.ftLastWriteTime);
   m_nLength = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  // The identity asks the file itself, through a handle that reads nothing (so that it is had
+  // whoever else holds the file open, whatever they share).
+  HANDLE f = ::CreateFileW(win32::Widen(path).c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (f != INVALID_HANDLE_VALUE) {
+    BY_HANDLE_FILE_INFORMATION info;
+    FILE_BASIC_INFO basic;
+    if (::GetFileInformationByHandle(f, &info) &&
+        ::GetFileInformationByHandleEx(f, FileBasicInfo, &basic, sizeof basic)) {
+      m_identity.volume = info.dwVolumeSerialNumber;
+      m_identity.index = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+      m_identity.changeTime = basic.ChangeTime.QuadPart;
+      m_bIdentity = true;
+    }
+    ::CloseHandle(f);
+  }
   return TRUE;
 }
-
-
 
 }  // namespace trelvox
