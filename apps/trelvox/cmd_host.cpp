@@ -11,13 +11,15 @@ namespace trelvox {
 
 int CmdHost(const Args& args) {
   std::string script, registry;
+  COptionsEnd end;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--registry") {
+    if (end.Ends(args[i])) continue;
+    if (!end.Ended() && args[i] == "--registry") {
       if (i + 1 >= args.size() || args[i + 1].empty()) throw CUsageError("--registry needs a file");
       registry = args[++i];
       continue;
     }
-    if (args[i].size() > 1 && args[i][0] == '-') throw CUsageError("unknown option " + args[i]);
+    if (!end.Ended() && args[i].size() > 1 && args[i][0] == '-') throw CUsageError("unknown option " + args[i]);
     if (!script.empty()) throw CUsageError("one script only");
     script = args[i];
   }

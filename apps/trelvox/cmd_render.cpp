@@ -64,9 +64,13 @@ CRenderOptions ParseOptions(const Args& args) {
     if (i + 1 >= args.size()) throw CUsageError(args[i] + " needs a value");
     return args[++i];
   };
+  COptionsEnd end;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "-o") {
+    if (end.Ends(a)) continue;
+    if (end.Ended()) {
+      TakeAudioFile(a, &o.wave, true);
+    } else if (a == "-o") {
       o.out = value(i);
     } else if (a == "--size") {
       ParsePair(value(i), 'x', 1, kMaxSide, "size (WxH, 1 to 16384 each)", &o.width, &o.height);

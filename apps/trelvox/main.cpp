@@ -105,7 +105,8 @@ std::string Version() {
 void Usage(FILE* out) {
   std::fprintf(out, "usage: trelvox COMMAND [OPTIONS]\n       trelvox --help | --version\n\ncommands:\n");
   for (const auto& c : kCommands) std::fprintf(out, "  trelvox %s\n", c.usage);
-  std::fprintf(out, "\n'trelvox COMMAND --help' tells of one command.\n");
+  std::fprintf(out, "\n'trelvox COMMAND --help' tells of one command. In each, -- ends the options: the words\n"
+                    "after it are files, even those that begin with '-'.\n");
 }
 
 std::string Help(const Command& c) {
@@ -140,6 +141,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], c.name) != 0) continue;
     trelvox::Args args(argv + 2, argv + argc);
     for (const auto& a : args) {
+      if (a == "--") break;  // the words after it are files
       if (IsHelp(a.c_str())) {
         std::fputs(Help(c).c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;

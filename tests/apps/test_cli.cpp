@@ -105,4 +105,37 @@ TEST(CliTop, RenderHelpNamesEveryPropertyAndTheZoomUnit) {
   EXPECT_NE(help.find("converted"), std::string::npos);
 }
 
+// "--" ends the options of every command that takes files: a name that begins with '-' is a
+// file after it, and so is one that reads as --help.
+TEST(CliTop, DoubleDashEndsTheOptions) {
+  if (TrelvoxBinary().empty()) GTEST_SKIP() << "TRELVOX_BINARY_DIR is not set (run through CTest)";
+  CTempDir dir;
+  CScopedTmpdir tmp;
+  WriteFileBytes(dir.File("-script.host"), "create 10 10\nget Divider\n");
+  const struct {
+    const char* words;
+    int status;
+    const char* out;  // a part of standard output ("" any)
+    const char* err;  // and of standard error
+  } kCases[] = {
+      {"gen -- -name.wav --seconds 1", 2, "", "one output file only"},  // an option after -- is a file
+      {"gen --seconds 1 -- -name.wav", 0, "", ""},
+      {"info -- -name.wav", 0, "frames=44100\n", ""},
+      {"render -o out.png -- -name.wav", 0, "", ""},
+      {"peaks -- -name.wav", 0, "-name.wpk\n", ""},
+      {"host -- -script.host", 0, "Divider=", ""},
+      {"regsvr -- -none.so", 3, "", "-none.so"},  // taken as the module, which cannot be loaded
+      {"info -- --help", 1, "", "--help: cannot open"},  // a file of that name, not there
+  };
+  for (const auto& c : kCases) {
+    const CCommandRun r = RunTrelvox(c.words, dir, "cd " + dir.Path() + " && ");
+    EXPECT_EQ(r.status, c.status) << c.words << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << c.words << "\n" << r.out;
+    EXPECT_NE((r.out + r.err).find(c.err), std::string::npos) << c.words << "\n" << r.err;
+  }
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"-name.wav", "-name.wpk", "-script.host", "out.png", "stderr.txt",
+                                                  "stdout.txt"}));
+  EXPECT_TRUE(tmp.List().empty());
+}
+
 }  // namespace trelvox
