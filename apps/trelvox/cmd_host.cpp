@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
@@ -43,6 +44,9 @@ int CmdHost(const Args& args) {
     return loader.CreateControl(progid, error);
   };
   if (script.empty() || script == "-") return RunHostScript(std::cin, std::cout, options);
+  // A directory opens as a stream that reads nothing: it would run as an empty script.
+  std::error_code ec;
+  if (std::filesystem::is_directory(script, ec)) throw std::runtime_error("cannot read " + script + ": is a directory");
   std::ifstream in(script);
   if (!in) throw std::runtime_error("cannot read " + script);
   return RunHostScript(in, std::cout, options);
