@@ -30,8 +30,11 @@ int CmdInfo(const Args& args) {
   std::printf("bits=%u\n", unsigned(info.bitsPerSample));
   std::printf("data_offset=%lld\n", static_cast<long long>(info.dataOffset));
   std::printf("data_bytes=%d\n", int(info.dataBytes));
-  std::printf("frames=%d\n", int(info.dataBytes / 4));
-  std::printf("seconds=%.9g\n", double(FileLengthInSeconds(info.dataBytes)));
+  // The whole frames the control reads, as its frame count; the length in seconds is theirs too
+  // (GetFileLengthInSeconds counts the bytes of a last partial frame as a fraction of one).
+  const int32_t frames = info.dataBytes / 4;
+  std::printf("frames=%d\n", int(frames));
+  std::printf("seconds=%.9g\n", double(FileLengthInSeconds(frames * 4)));
   std::printf("zoom_ceiling=%d\n", int(ZoomCeilingForData(info.dataBytes)));
   return 0;
 }

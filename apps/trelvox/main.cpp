@@ -62,7 +62,8 @@ const Command kCommands[] = {
      "  control_reads: \"directly\", or \"converted\" when the control is handed a conversion;\n"
      "  channels, bits, data_offset, data_bytes, frames, seconds, zoom_ceiling: what the control\n"
      "  reads of the file it is handed (of the conversion, which info makes and removes, for a\n"
-     "  converted file).\n"},
+     "  converted file); frames are whole frames of 4 bytes, seconds their length at 44,100 a\n"
+     "  second.\n"},
     {"peaks", trelvox::CmdPeaks, "peaks FILE [-o OUT.wpk] [--force]",
      "Loads FILE into a control (the progress shown on standard error) and writes the peak file it\n"
      "built to OUT.wpk, by default FILE's name with its extension replaced by .wpk in the current\n"

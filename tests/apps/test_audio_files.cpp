@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "apps/trelvox/audio_input.h"
+#include "apps/trelvox/wavegen.h"
 #include "command.h"
 #include "document/wavefile.h"
 #include "hosts/headless/png.h"
@@ -342,6 +343,25 @@ TEST(AudioInput, WholeFilesConvertEveryFrame) {
     EXPECT_EQ(ReadWaveFileInfo(out).dataBytes, 66150 * 4);
     std::remove(file.c_str());
     std::remove(out.c_str());
+  }
+}
+
+// info's frames and seconds are of the whole frames the control reads: a data length that is
+// no multiple of 4 leaves its last bytes out of both (2 bytes gave frames=0, seconds=1.13e-05).
+TEST(AudioInput, InfoCountsWholeFramesInFramesAndSecondsAlike) {
+  if (TrelvoxBinary().empty()) GTEST_SKIP() << "TRELVOX_BINARY_DIR is not set (run through CTest)";
+  CTempDir dir;
+  for (uint32_t bytes : {2u, 4000u, 4002u, 4003u}) {
+    const std::string file = dir.File("odd.wav");
+    std::vector<uint8_t> wave = WaveHeader(bytes, 2, 16, 44100);
+    wave.resize(wave.size() + bytes, 0x11);
+    WriteFileBytes(file, std::string(wave.begin(), wave.end()));
+    const CCommandRun r = RunTrelvox("info " + file, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    char expect[128];
+    std::snprintf(expect, sizeof expect, "\ndata_bytes=%u\nframes=%u\nseconds=%.9g\n", bytes, bytes / 4,
+                  double(FileLengthInSeconds(int32_t(bytes / 4 * 4))));
+    EXPECT_NE(r.out.find(expect), std::string::npos) << bytes << "\n" << r.out;
   }
 }
 
