@@ -389,7 +389,8 @@ int64_t Convert(CSndFile& f, int fd, const std::string& name, const std::string&
   }
   // Of a stream of unknown length the writer refuses the first frame past the control's limit.
   CWaveWriter out(fd, name, source);
-  CProgressCounter counter(progress, check.LengthKnown() ? int64_t(f.info.frames) : 0);
+  // (An MPEG stream's estimated length serves the progress well enough.)
+  CProgressCounter counter(progress, f.info.frames != SF_COUNT_MAX ? int64_t(f.info.frames) : 0);
   if (f.info.samplerate == kControlRate)
     CopySamples(f, out, counter, check);
   else

@@ -20,7 +20,10 @@ constexpr const char* kAudioNote =
     "Vorbis and Opus, MP3, ...). A RIFF wave of 16-bit PCM, two channels, 44,100 Hz goes to the\n"
     "control as it is; any other is first converted into a temporary wave of that kind in the\n"
     "temporary directory (TMPDIR, else /tmp): resampled to 44,100 Hz, a mono file on both lanes,\n"
-    "of more channels the first two. The copy is removed when the command ends.\n";
+    "of more channels the first two. The copy is removed when the command ends. A file the\n"
+    "decoder reports damaged, or that gives fewer frames than its header promised, is refused\n"
+    "(\"damaged or truncated audio\"); one whose length cannot be told before it is read (a cut\n"
+    "Ogg stream, an MP3 file without a length tag) is taken at the length it decodes to.\n";
 
 const Command kCommands[] = {
     {"render", trelvox::CmdRender,
