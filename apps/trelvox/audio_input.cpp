@@ -264,8 +264,6 @@ class CDecodeCheck {
         m_known(f.info.frames >= 0 && f.info.frames != SF_COUNT_MAX &&
                 (f.info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG) {}
 
-  bool LengthKnown() const { return m_known; }
-
   // After each read: false once the stream has ended; throws when the decoder reported an error.
   bool Read(sf_count_t n) {
     if (n > 0) m_frames += n;
@@ -379,7 +377,9 @@ void ResampleSamples(CSndFile& f, CWaveWriter& out, CProgressCounter& progress, 
 // or too long for the control throws, whatever was written of it so far.
 int64_t Convert(CSndFile& f, int fd, const std::string& name, const std::string& source, const ConvertProgress& progress) {
   CDecodeCheck check(f, source);
-  if (check.LengthKnown()) {
+  // Refused at once when the header (or an MPEG stream's estimate) tells it is too long.
+  const bool told = f.info.frames >= 0 && f.info.frames != SF_COUNT_MAX;
+  if (told) {
     const int64_t outFrames = f.info.samplerate == kControlRate
                                   ? int64_t(f.info.frames)
                                   : int64_t(double(f.info.frames) * kControlRate / f.info.samplerate);
@@ -389,8 +389,7 @@ int64_t Convert(CSndFile& f, int fd, const std::string& name, const std::string&
   }
   // Of a stream of unknown length the writer refuses the first frame past the control's limit.
   CWaveWriter out(fd, name, source);
-  // (An MPEG stream's estimated length serves the progress well enough.)
-  CProgressCounter counter(progress, f.info.frames != SF_COUNT_MAX ? int64_t(f.info.frames) : 0);
+  CProgressCounter counter(progress, told ? int64_t(f.info.frames) : 0);
   if (f.info.samplerate == kControlRate)
     CopySamples(f, out, counter, check);
   else
