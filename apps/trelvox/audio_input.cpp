@@ -239,14 +239,70 @@ class CProgressCounter {
 
 constexpr size_t kBlock = 16384;  // frames read at a time
 
-void ReadError(CSndFile& f, const std::string& source) {
-  if (sf_error(f.sf) != SF_ERR_NO_ERROR)
-    throw std::runtime_error(source + ": cannot read: " + sf_strerror(f.sf));
+// A count with its thousands grouped: 1440000 gives "1,440,000".
+std::string Grouped(int64_t n) {
+  std::string digits = std::to_string(n), out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0 && digits[i - 1] != '-') out += ',';
+    out += digits[i];
+  }
+  return out;
 }
+
+// The frames the decoder gives, checked as they come. libsndfile reports a decoder's error (a
+// FLAC stream that loses sync, say) as a short read and clears it at the next call, so it is
+// looked at after every read; at the end the count must be the one the file's header promised.
+// A stream whose length the decoder cannot tell before reading it (a cut Ogg stream, whose
+// last page is gone) is read to its end and keeps the length it has; so is an MPEG stream,
+// whose length is the decoder's estimate from its size and bit rate unless it carries a tag.
+class CDecodeCheck {
+ public:
+  CDecodeCheck(const CSndFile& f, const std::string& source)
+      : m_sf(f.sf),
+        m_source(source),
+        m_promised(f.info.frames),
+        m_known(f.info.frames >= 0 && f.info.frames != SF_COUNT_MAX &&
+                (f.info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG) {}
+
+  // After each read: false once the stream has ended; throws when the decoder reported an error.
+  bool Read(sf_count_t n) {
+    if (n > 0) m_frames += n;
+    if (sf_error(m_sf) != SF_ERR_NO_ERROR) Fail(Reason(sf_strerror(m_sf)));
+    return n > 0;
+  }
+
+  // At the end of the stream: the frames decoded, when they are all the header promised (and,
+  // of a stream of unknown length, any at all).
+  int64_t End() const {
+    if (m_known ? m_frames != m_promised : m_frames == 0 && m_promised != 0) Fail("");
+    return m_frames;
+  }
+
+ private:
+  // libsndfile's text without its "Error : " and full stop.
+  static std::string Reason(std::string text) {
+    if (text.rfind("Error : ", 0) == 0) text.erase(0, 8);
+    while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+    return text;
+  }
+
+  [[noreturn]] void Fail(const std::string& reason) const {
+    std::string what = m_source + ": damaged or truncated audio: " + Grouped(m_frames);
+    what += m_known ? " of " + Grouped(m_promised) + " frames decoded" : " frames decoded";
+    if (!reason.empty()) what += " (" + reason + ")";
+    throw std::runtime_error(what);
+  }
+
+  SNDFILE* m_sf;
+  std::string m_source;
+  int64_t m_promised;
+  bool m_known;
+  int64_t m_frames = 0;
+};
 
 // At the control's rate libsndfile gives 16-bit samples of integer encodings directly (keeping
 // their top 16 bits); floating-point samples are scaled from -1..1 here and clipped.
-void CopySamples(CSndFile& f, CWaveWriter& out, CProgressCounter& progress, const std::string& source) {
+void CopySamples(CSndFile& f, CWaveWriter& out, CProgressCounter& progress, CDecodeCheck& check) {
   const int ch = f.info.channels;
   const int sub = f.info.format & SF_FORMAT_SUBMASK;
   const bool floats = sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE;
@@ -255,7 +311,7 @@ void CopySamples(CSndFile& f, CWaveWriter& out, CProgressCounter& progress, cons
   for (;;) {
     const sf_count_t n = floats ? sf_readf_float(f.sf, fin.data(), sf_count_t(kBlock))
                                 : sf_readf_short(f.sf, in.data(), sf_count_t(kBlock));
-    if (n <= 0) break;
+    if (!check.Read(n)) break;
     if (floats) {
       for (size_t i = 0; i < size_t(n) * size_t(ch); ++i) {
         const float v = fin[i] * 32767.0f;
@@ -266,12 +322,12 @@ void CopySamples(CSndFile& f, CWaveWriter& out, CProgressCounter& progress, cons
     out.Frames(lr.data(), size_t(n));
     progress.Read(n);
   }
-  ReadError(f, source);
 }
 
 // At any other rate: floats through libsoxr's high-quality resampler, which gives 16-bit
 // samples with triangular dither, clipped.
-void ResampleSamples(CSndFile& f, CWaveWriter& out, CProgressCounter& progress, const std::string& source) {
+void ResampleSamples(CSndFile& f, CWaveWriter& out, CProgressCounter& progress, CDecodeCheck& check,
+                     const std::string& source) {
   const int ch = f.info.channels;
   soxr_error_t err = nullptr;
   const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_INT16_I);
@@ -302,8 +358,9 @@ void ResampleSamples(CSndFile& f, CWaveWriter& out, CProgressCounter& progress, 
       }
     } while (frames > 0 || !p);
   };
-  while (sf_count_t n = sf_readf_float(f.sf, in.data(), sf_count_t(kBlock))) {
-    if (n < 0) break;
+  for (;;) {
+    const sf_count_t n = sf_readf_float(f.sf, in.data(), sf_count_t(kBlock));
+    if (!check.Read(n)) break;
     const float* stereo = in.data();
     if (ch != 2) {
       ToStereo(in.data(), size_t(n), ch, lr.data());
@@ -312,25 +369,35 @@ void ResampleSamples(CSndFile& f, CWaveWriter& out, CProgressCounter& progress, 
     process(stereo, size_t(n));
     progress.Read(n);
   }
-  ReadError(f, source);
+  check.End();  // before the tail is flushed into the copy
   process(nullptr, 0);
 }
 
-void Convert(CSndFile& f, int fd, const std::string& name, const std::string& source, const ConvertProgress& progress) {
-  const int64_t outFrames = f.info.samplerate == kControlRate
-                                ? int64_t(f.info.frames)
-                                : int64_t(double(f.info.frames) * kControlRate / f.info.samplerate);
-  if (outFrames > kMaxDataBytes / 4)
-    throw std::runtime_error(source + ": too long for the control: more than " + std::to_string(kMaxDataBytes / 4) +
-                             " frames (3 h 22 min at 44,100 Hz)");
+// Converts the whole stream; returns the frames decoded. A stream that is damaged, cut short
+// or too long for the control throws, whatever was written of it so far.
+int64_t Convert(CSndFile& f, int fd, const std::string& name, const std::string& source, const ConvertProgress& progress) {
+  CDecodeCheck check(f, source);
+  // Refused at once when the header (or an MPEG stream's estimate) tells it is too long.
+  const bool told = f.info.frames >= 0 && f.info.frames != SF_COUNT_MAX;
+  if (told) {
+    const int64_t outFrames = f.info.samplerate == kControlRate
+                                  ? int64_t(f.info.frames)
+                                  : int64_t(double(f.info.frames) * kControlRate / f.info.samplerate);
+    if (outFrames > kMaxDataBytes / 4)
+      throw std::runtime_error(source + ": too long for the control: more than " + std::to_string(kMaxDataBytes / 4) +
+                               " frames (3 h 22 min at 44,100 Hz)");
+  }
+  // Of a stream of unknown length the writer refuses the first frame past the control's limit.
   CWaveWriter out(fd, name, source);
-  CProgressCounter counter(progress, f.info.frames);
+  CProgressCounter counter(progress, told ? int64_t(f.info.frames) : 0);
   if (f.info.samplerate == kControlRate)
-    CopySamples(f, out, counter, source);
+    CopySamples(f, out, counter, check);
   else
-    ResampleSamples(f, out, counter, source);
+    ResampleSamples(f, out, counter, check, source);
+  const int64_t frames = check.End();
   out.Finish();
   counter.End();
+  return frames;
 }
 
 }  // namespace
@@ -393,7 +460,9 @@ std::unique_ptr<CControlInput> CControlInput::Open(const std::string& path, cons
   }
   input->m_path = tmpl.data();
   try {
-    Convert(f, fd, input->m_path, path, progress);
+    // The decoded length is the source's real one (of a stream whose header cannot tell it).
+    input->m_format.frames = Convert(f, fd, input->m_path, path, progress);
+    input->m_format.seconds = double(input->m_format.frames) / f.info.samplerate;
   } catch (...) {
     ::close(fd);
     throw;  // the destructor removes the file

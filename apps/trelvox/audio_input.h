@@ -23,7 +23,7 @@ struct CAudioFormat {
   int channels = 0;
   int rate = 0;          // frames a second
   int bits = 0;          // bits a sample; 0 for an encoding without a fixed width (Vorbis, MP3, ...)
-  int64_t frames = 0;
+  int64_t frames = 0;    // as the header tells it; of a converted file, as many as were decoded
   double seconds = 0;
   bool direct = false;   // the control reads the file as it is
 };
@@ -40,8 +40,10 @@ using ConvertProgress = std::function<void(int percent)>;
 // The file a command hands to the control for an audio file.
 class CControlInput {
  public:
-  // Probes the file and, when the control cannot read it as it is, converts it. Throws
-  // std::runtime_error naming the file and the problem; nothing is left behind then.
+  // Probes the file and, when the control cannot read it as it is, converts it: the whole
+  // stream, to its end. Throws std::runtime_error naming the file and the problem, nothing left
+  // behind then: "PATH: damaged or truncated audio: N of M frames decoded" when the decoder
+  // reported an error or gave fewer frames than the file's header promised.
   static std::unique_ptr<CControlInput> Open(const std::string& path, const ConvertProgress& progress = {});
   ~CControlInput();  // removes the converted file, if any
 
@@ -78,8 +80,8 @@ class CRemovedOnSignal {
 ConvertProgress TerminalConvertProgress(const std::string& path);
 
 // Converts any readable audio file into a 16-bit stereo 44,100 Hz wave file at out (which must
-// not exist; it is created owner-only). Throws std::runtime_error on failure, leaving out to
-// the caller to remove. Used by CControlInput and by the conversion benchmark.
+// not exist; it is created owner-only). Throws std::runtime_error on failure (a damaged or cut
+// file among them, as CControlInput::Open tells), leaving out to the caller to remove. Used by CControlInput and by the conversion benchmark.
 void ConvertToControlWave(const std::string& in, const std::string& out, const ConvertProgress& progress = {});
 
 }  // namespace trelvox

@@ -19,8 +19,14 @@ static double Number(const Args& args, size_t& i) {
 int CmdGen(const Args& args) {
   CWaveGenOptions o;
   std::string out;
+  COptionsEnd end;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--seconds")
+    if (end.Ends(args[i])) continue;
+    if (end.Ended() && out.empty())
+      out = args[i];
+    else if (end.Ended())
+      throw CUsageError("one output file only");
+    else if (args[i] == "--seconds")
       o.seconds = Number(args, i);
     else if (args[i] == "--tone")
       o.toneHz = Number(args, i);

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
@@ -11,13 +12,15 @@ namespace trelvox {
 
 int CmdHost(const Args& args) {
   std::string script, registry;
+  COptionsEnd end;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--registry") {
+    if (end.Ends(args[i])) continue;
+    if (!end.Ended() && args[i] == "--registry") {
       if (i + 1 >= args.size() || args[i + 1].empty()) throw CUsageError("--registry needs a file");
       registry = args[++i];
       continue;
     }
-    if (args[i].size() > 1 && args[i][0] == '-') throw CUsageError("unknown option " + args[i]);
+    if (!end.Ended() && args[i].size() > 1 && args[i][0] == '-') throw CUsageError("unknown option " + args[i]);
     if (!script.empty()) throw CUsageError("one script only");
     script = args[i];
   }
@@ -41,6 +44,9 @@ int CmdHost(const Args& args) {
     return loader.CreateControl(progid, error);
   };
   if (script.empty() || script == "-") return RunHostScript(std::cin, std::cout, options);
+  // A directory opens as a stream that reads nothing: it would run as an empty script.
+  std::error_code ec;
+  if (std::filesystem::is_directory(script, ec)) throw std::runtime_error("cannot read " + script + ": is a directory");
   std::ifstream in(script);
   if (!in) throw std::runtime_error("cannot read " + script);
   return RunHostScript(in, std::cout, options);

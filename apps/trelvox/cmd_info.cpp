@@ -10,9 +10,12 @@ namespace trelvox {
 
 // What a file is, then what the control reads of the file it is handed, one key=value a line.
 int CmdInfo(const Args& args) {
-  if (args.size() != 1) throw CUsageError(args.empty() ? "no audio file given" : "one audio file only");
-  if (!args[0].empty() && args[0][0] == '-') throw CUsageError("unknown option " + args[0]);
-  const auto input = CControlInput::Open(args[0], TerminalConvertProgress(args[0]));
+  std::string file;
+  COptionsEnd end;
+  for (const std::string& a : args)
+    if (!end.Ends(a)) TakeAudioFile(a, &file, end.Ended());
+  if (file.empty()) throw CUsageError("no audio file given");
+  const auto input = CControlInput::Open(file, TerminalConvertProgress(file));
   const CAudioFormat& f = input->Format();
   std::printf("container=%s\n", f.container.c_str());
   std::printf("encoding=%s\n", f.encoding.c_str());
@@ -27,8 +30,11 @@ int CmdInfo(const Args& args) {
   std::printf("bits=%u\n", unsigned(info.bitsPerSample));
   std::printf("data_offset=%lld\n", static_cast<long long>(info.dataOffset));
   std::printf("data_bytes=%d\n", int(info.dataBytes));
-  std::printf("frames=%d\n", int(info.dataBytes / 4));
-  std::printf("seconds=%.9g\n", double(FileLengthInSeconds(info.dataBytes)));
+  // The whole frames the control reads, as its frame count; the length in seconds is theirs too
+  // (GetFileLengthInSeconds counts the bytes of a last partial frame as a fraction of one).
+  const int32_t frames = info.dataBytes / 4;
+  std::printf("frames=%d\n", int(frames));
+  std::printf("seconds=%.9g\n", double(FileLengthInSeconds(frames * 4)));
   std::printf("zoom_ceiling=%d\n", int(ZoomCeilingForData(info.dataBytes)));
   return 0;
 }

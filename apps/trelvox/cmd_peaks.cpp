@@ -152,8 +152,12 @@ void CopyPeakFile(const std::string& from, const std::string& to, bool force) {
 int CmdPeaks(const Args& args) {
   std::string wave, out;
   bool force = false;
+  COptionsEnd end;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-o") {
+    if (end.Ends(args[i])) continue;
+    if (end.Ended()) {
+      TakeAudioFile(args[i], &wave, true);
+    } else if (args[i] == "-o") {
       if (i + 1 >= args.size() || args[i + 1].empty()) throw CUsageError("-o needs a file");
       if (!out.empty()) throw CUsageError("one -o only");
       out = args[++i];

@@ -38,9 +38,14 @@ std::string RegistryProblem(const std::string& path) {
 int CmdRegsvr(const Args& args) {
   bool unregister = false;
   std::string registry, module;
+  COptionsEnd end;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "-u") {
+    if (end.Ends(a)) continue;
+    if (end.Ended()) {
+      if (!module.empty()) throw CUsageError("one module at a time");
+      module = a;
+    } else if (a == "-u") {
       unregister = true;
     } else if (a == "--registry") {
       if (i + 1 >= args.size() || args[i + 1].empty()) throw CUsageError("--registry needs a file");

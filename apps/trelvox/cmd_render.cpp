@@ -17,6 +17,7 @@
 #include "control/trelvoxctrl.h"
 #include "hosts/common/member_call.h"
 #include "hosts/headless/headless_site.h"
+#include "hosts/headless/host_script.h"
 #include "module/module.h"
 #include "hosts/headless/png.h"
 #include "platform/parse.h"
@@ -27,7 +28,7 @@ namespace trelvox {
 namespace {
 
 // Larger windows are refused rather than allocated.
-constexpr long kMaxSide = 16384;
+constexpr long kMaxSide = kMaxWindowSide;
 
 long ParseLong(const std::string& s, long lo, long hi, const std::string& what) {
   int64_t v = 0;
@@ -64,9 +65,13 @@ CRenderOptions ParseOptions(const Args& args) {
     if (i + 1 >= args.size()) throw CUsageError(args[i] + " needs a value");
     return args[++i];
   };
+  COptionsEnd end;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "-o") {
+    if (end.Ends(a)) continue;
+    if (end.Ended()) {
+      TakeAudioFile(a, &o.wave, true);
+    } else if (a == "-o") {
       o.out = value(i);
     } else if (a == "--size") {
       ParsePair(value(i), 'x', 1, kMaxSide, "size (WxH, 1 to 16384 each)", &o.width, &o.height);
@@ -153,12 +158,6 @@ void FitZoom(COleControl& c, long width) {
   CallMethod(c, "ZoomInX", {CVariant::Float(ratio)});
 }
 
-std::string ReadText(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) throw std::runtime_error("cannot read " + path);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
 std::string PropertyNamesForHelp() {
@@ -182,7 +181,7 @@ std::string PropertyNamesForHelp() {
 int CmdRender(const Args& args) {
   const CRenderOptions o = ParseOptions(args);
   // Read before anything is built, so that a bad bag fails fast.
-  const std::string bagText = o.props.empty() ? std::string() : ReadText(o.props);
+  const std::string bagText = o.props.empty() ? std::string() : ReadPropertyFile(o.props);
 
   // Declared before the site, so that they go after the control (and its peak file).
   std::unique_ptr<CControlInput> input;

@@ -34,13 +34,17 @@ void ParseSize(const std::string& s, int* w, int* h) {
 
 CViewArgs ParseViewArgs(const Args& args) {
   CViewArgs o;
+  COptionsEnd end;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> const std::string& {
       if (i + 1 >= args.size()) throw CUsageError(a + " needs a value");
       return args[++i];
     };
-    if (a == "--size") {
+    if (end.Ends(a)) continue;
+    if (end.Ended()) {
+      TakeAudioFile(a, &o.wave, true);
+    } else if (a == "--size") {
       ParseSize(value(), &o.width, &o.height);
     } else if (a == "--screenshot") {
       o.screenshot = value();

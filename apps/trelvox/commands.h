@@ -17,10 +17,26 @@ struct CUsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// "--" ends a command's options: each word after it is a file, even one that starts with '-'
+// (trelvox peaks -- -take1.wav). Ends(word) is true for that "--", which is then passed over.
+class COptionsEnd {
+ public:
+  bool Ends(const std::string& word) {
+    if (m_ended || word != "--") return false;
+    m_ended = true;
+    return true;
+  }
+  bool Ended() const { return m_ended; }
+
+ private:
+  bool m_ended = false;
+};
+
 // A word that is no option the command knows: the one audio file the command takes. Throws
-// CUsageError for a word that looks like an option, and for a second file.
-inline void TakeAudioFile(const std::string& word, std::string* wave) {
-  if (!word.empty() && word[0] == '-') throw CUsageError("unknown option " + word);
+// CUsageError for a word that looks like an option (unless the options have ended), and for a
+// second file.
+inline void TakeAudioFile(const std::string& word, std::string* wave, bool optionsEnded = false) {
+  if (!optionsEnded && !word.empty() && word[0] == '-') throw CUsageError("unknown option " + word);
   if (!wave->empty()) throw CUsageError("one audio file only");
   *wave = word;
 }

@@ -20,7 +20,10 @@ constexpr const char* kAudioNote =
     "Vorbis and Opus, MP3, ...). A RIFF wave of 16-bit PCM, two channels, 44,100 Hz goes to the\n"
     "control as it is; any other is first converted into a temporary wave of that kind in the\n"
     "temporary directory (TMPDIR, else /tmp): resampled to 44,100 Hz, a mono file on both lanes,\n"
-    "of more channels the first two. The copy is removed when the command ends.\n";
+    "of more channels the first two. The copy is removed when the command ends. A file the\n"
+    "decoder reports damaged, or that gives fewer frames than its header promised, is refused\n"
+    "(\"damaged or truncated audio\"); one whose length cannot be told before it is read (a cut\n"
+    "Ogg stream, an MP3 file without a length tag) is taken at the length it decodes to.\n";
 
 const Command kCommands[] = {
     {"render", trelvox::CmdRender,
@@ -62,7 +65,8 @@ const Command kCommands[] = {
      "  control_reads: \"directly\", or \"converted\" when the control is handed a conversion;\n"
      "  channels, bits, data_offset, data_bytes, frames, seconds, zoom_ceiling: what the control\n"
      "  reads of the file it is handed (of the conversion, which info makes and removes, for a\n"
-     "  converted file).\n"},
+     "  converted file); frames are whole frames of 4 bytes, seconds their length at 44,100 a\n"
+     "  second.\n"},
     {"peaks", trelvox::CmdPeaks, "peaks FILE [-o OUT.wpk] [--force]",
      "Loads FILE into a control (the progress shown on standard error) and writes the peak file it\n"
      "built to OUT.wpk, by default FILE's name with its extension replaced by .wpk in the current\n"
@@ -105,7 +109,8 @@ std::string Version() {
 void Usage(FILE* out) {
   std::fprintf(out, "usage: trelvox COMMAND [OPTIONS]\n       trelvox --help | --version\n\ncommands:\n");
   for (const auto& c : kCommands) std::fprintf(out, "  trelvox %s\n", c.usage);
-  std::fprintf(out, "\n'trelvox COMMAND --help' tells of one command.\n");
+  std::fprintf(out, "\n'trelvox COMMAND --help' tells of one command. In each, -- ends the options: the words\n"
+                    "after it are files, even those that begin with '-'.\n");
 }
 
 std::string Help(const Command& c) {
@@ -140,6 +145,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], c.name) != 0) continue;
     trelvox::Args args(argv + 2, argv + argc);
     for (const auto& a : args) {
+      if (a == "--") break;  // the words after it are files
       if (IsHelp(a.c_str())) {
         std::fputs(Help(c).c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -51,6 +53,25 @@ bool SplitWords(const std::string& line, std::vector<std::string>* words, std::s
     words->push_back(std::move(w));
   }
   return true;
+}
+
+std::string ReadPropertyFile(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw std::runtime_error("cannot read " + path + ": is a directory");
+  std::ifstream f(path, std::ios::binary);
+  if (!f) throw std::runtime_error("cannot read " + path);
+  std::string data;
+  char buf[65536];
+  // One byte past the most, to tell a file of exactly that size from a longer one.
+  while (data.size() <= kMaxPropertyFileBytes) {
+    f.read(buf, std::streamsize(std::min(sizeof buf, kMaxPropertyFileBytes + 1 - data.size())));
+    data.append(buf, size_t(f.gcount()));
+    if (!f) break;
+  }
+  if (f.bad()) throw std::runtime_error("cannot read " + path);
+  if (data.size() > kMaxPropertyFileBytes)
+    throw std::runtime_error(path + ": too large for saved properties: more than 1,048,576 bytes");
+  return data;
 }
 
 std::string QuoteWord(const std::string& text) {
@@ -164,8 +185,8 @@ void CScriptHost::Create(const std::vector<std::string>& w) {
   if (w.size() != i && w.size() != i + 2) throw CommandError("usage: create [PROGID] [W H]");
   int width = 600, height = 200;
   if (w.size() == i + 2) {
-    width = int(ParseInt(w[i], 0, 32767, "width"));
-    height = int(ParseInt(w[i + 1], 0, 32767, "height"));
+    width = int(ParseInt(w[i], 0, kMaxWindowSide, "width (0 to 16384)"));
+    height = int(ParseInt(w[i + 1], 0, kMaxWindowSide, "height (0 to 16384)"));
   }
   COleControl* control = nullptr;
   if (progid.empty()) {
@@ -272,7 +293,8 @@ void CScriptHost::Run(const std::vector<std::string>& w) {
   CHeadlessSite& site = *m_site;
   if (cmd == "size") {
     Need(w, 3, 3, "size W H");
-    site.Resize(int(ParseInt(w[1], 0, 32767, "width")), int(ParseInt(w[2], 0, 32767, "height")));
+    site.Resize(int(ParseInt(w[1], 0, kMaxWindowSide, "width (0 to 16384)")),
+                int(ParseInt(w[2], 0, kMaxWindowSide, "height (0 to 16384)")));
   } else if (cmd == "get") {
     Need(w, 2, 2, "get NAME");
     Get(w[1]);
@@ -336,9 +358,7 @@ void CScriptHost::Run(const std::vector<std::string>& w) {
     if (!f) throw CommandError("cannot write " + w[1]);
   } else if (cmd == "load" || cmd == "loadstream") {
     Need(w, 2, 2, "load|loadstream PATH");
-    std::ifstream f(w[1], std::ios::binary);
-    if (!f) throw CommandError("cannot read " + w[1]);
-    std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::string data = ReadPropertyFile(w[1]);
     if (cmd == "load")
       c.LoadFromBag(CPropertyBag::Parse(data));
     else

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "apps/trelvox/audio_input.h"
+#include "apps/trelvox/wavegen.h"
 #include "command.h"
+#include "document/wavefile.h"
 #include "hosts/headless/png.h"
 
 namespace trelvox {
@@ -230,6 +232,137 @@ TEST(AudioInput, FailuresLeaveTheTemporaryDirectoryEmpty) {
   EXPECT_NE(r.err.find("out.png"), std::string::npos) << r.err;
   EXPECT_TRUE(tmp.List().empty()) << ::testing::PrintToString(tmp.List());
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"junk.wav", "song.flac", "stderr.txt", "stdout.txt"}));
+}
+
+// Damaged audio: a FLAC file cut in half or with bytes overwritten mid-stream (the decoder
+// loses sync and says so once, as a short read). Each is refused, naming the file and how much of it was
+// decoded, by every command that reads audio: exit 1, no picture or peak file written, nothing
+// left in the temporary directory.
+namespace {
+
+struct CDamageCase {
+  const char* name;
+  int format;
+  int rate;
+  enum { Cut, Overwritten } damage;
+};
+
+const CDamageCase kDamaged[] = {
+    {"cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, CDamageCase::Cut},
+    {"overwritten.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, CDamageCase::Overwritten},
+    {"cut48k.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 48000, CDamageCase::Cut},  // through the resampler
+};
+
+std::string Damaged(const CTempDir& dir, const CDamageCase& c) {
+  const std::string file = dir.File(c.name);
+  WriteAudio(file, c.format, 2, c.rate);
+  std::string bytes = ReadFileBytes(file);
+  // At three fifths the decoder fails within a read of 16,384 frames, which then returns the
+  // frames before the damage: the read after it returns none, and no error.
+  const size_t at = bytes.size() * 3 / 5;
+  if (c.damage == CDamageCase::Cut) {
+    bytes.resize(at);
+  } else {
+    for (size_t i = at; i < at + 3000 && i < bytes.size(); ++i) bytes[i] = char(i * 7);
+  }
+  WriteFileBytes(file, bytes);
+  return file;
+}
+
+}  // namespace
+
+TEST(AudioInput, DamagedAudioIsRefusedNamingTheFileAndWhatWasDecoded) {
+  if (TrelvoxBinary().empty()) GTEST_SKIP() << "TRELVOX_BINARY_DIR is not set (run through CTest)";
+  for (const CDamageCase& c : kDamaged) {
+    SCOPED_TRACE(c.name);
+    CTempDir dir;
+    CScopedTmpdir tmp;
+    const std::string file = Damaged(dir, c);
+    const std::string promised = c.rate == 44100 ? " of 66,150 frames decoded" : " of 72,000 frames decoded";
+    EXPECT_THROW(CControlInput::Open(file), std::runtime_error);
+    for (const std::string& words : {"info " + file, "render " + file + " -o " + dir.File("out.png"),
+                                    "peaks " + file + " -o " + dir.File("out.wpk")}) {
+      const CCommandRun r = RunTrelvox(words, dir);
+      EXPECT_EQ(r.status, 1) << words << "\n" << r.out << r.err;
+      EXPECT_EQ(r.err.rfind("trelvox: " + file + ": damaged or truncated audio: ", 0), 0u) << r.err;
+      EXPECT_NE(r.err.find(promised), std::string::npos) << r.err;
+      EXPECT_EQ(r.out, "") << words;
+      EXPECT_TRUE(tmp.List().empty()) << words << ": " << ::testing::PrintToString(tmp.List());
+    }
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{c.name, "stderr.txt", "stdout.txt"}));
+  }
+}
+
+// A cut Ogg Vorbis stream has lost its last page, which tells the length: libsndfile cannot
+// tell it before reading. Read to its end, it converts with the length it has; cut before its
+// first page of audio, it is refused.
+TEST(AudioInput, AStreamOfUnknownLengthConvertsWithTheLengthItHas) {
+  CTempDir dir;
+  CScopedTmpdir tmp;
+  const std::string file = dir.File("cut.ogg");
+  WriteAudio(file, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100);
+  const std::string whole = ReadFileBytes(file);
+  WriteFileBytes(file, whole.substr(0, whole.size() / 2));  // within the first page of audio
+  try {
+    CControlInput::Open(file);
+    ADD_FAILURE() << "no audio decoded, yet taken";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), file + ": damaged or truncated audio: 0 frames decoded");
+  }
+  EXPECT_TRUE(tmp.List().empty());
+  WriteFileBytes(file, whole.substr(0, whole.size() * 9 / 10));  // within the last page
+
+  auto input = CControlInput::Open(file);
+  ASSERT_TRUE(input->Converted());
+  const int64_t frames = input->Format().frames;
+  EXPECT_GT(frames, 10000);
+  EXPECT_LT(frames, 66150);
+  EXPECT_DOUBLE_EQ(input->Format().seconds, double(frames) / 44100);
+  EXPECT_EQ(int64_t(ReadWaveFileInfo(input->Path()).dataBytes), frames * 4);
+  input.reset();
+
+  if (TrelvoxBinary().empty()) GTEST_SKIP() << "TRELVOX_BINARY_DIR is not set (run through CTest)";
+  const CCommandRun info = RunTrelvox("info " + file, dir);
+  ASSERT_EQ(info.status, 0) << info.err;
+  char expect[64];
+  std::snprintf(expect, sizeof expect, "\nframes=%lld\n", static_cast<long long>(frames));
+  EXPECT_NE(info.out.find(expect), std::string::npos) << info.out;
+  std::snprintf(expect, sizeof expect, "\nsource_seconds=%.9g\n", double(frames) / 44100);
+  EXPECT_NE(info.out.find(expect), std::string::npos) << info.out;
+  EXPECT_TRUE(tmp.List().empty());
+}
+
+// Whole files convert exactly: every frame the header promised, no more.
+TEST(AudioInput, WholeFilesConvertEveryFrame) {
+  CTempDir dir;
+  for (int format : {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, SF_FORMAT_OGG | SF_FORMAT_VORBIS, SF_FORMAT_WAV | SF_FORMAT_FLOAT}) {
+    SCOPED_TRACE(format);
+    const std::string file = dir.File("whole.snd"), out = dir.File("whole.wav");
+    WriteAudio(file, format, 2, 44100);
+    ConvertToControlWave(file, out);
+    EXPECT_EQ(ReadWaveFileInfo(out).dataBytes, 66150 * 4);
+    std::remove(file.c_str());
+    std::remove(out.c_str());
+  }
+}
+
+// info's frames and seconds are of the whole frames the control reads: a data length that is
+// no multiple of 4 leaves its last bytes out of both (2 bytes gave frames=0, seconds=1.13e-05).
+TEST(AudioInput, InfoCountsWholeFramesInFramesAndSecondsAlike) {
+  if (TrelvoxBinary().empty()) GTEST_SKIP() << "TRELVOX_BINARY_DIR is not set (run through CTest)";
+  CTempDir dir;
+  for (uint32_t bytes : {2u, 4000u, 4002u, 4003u}) {
+    const std::string file = dir.File("odd.wav");
+    std::vector<uint8_t> wave = WaveHeader(bytes, 2, 16, 44100);
+    wave.resize(wave.size() + bytes, 0x11);
+    WriteFileBytes(file, std::string(wave.begin(), wave.end()));
+    const CCommandRun r = RunTrelvox("info " + file, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    char expect[128];
+    std::snprintf(expect, sizeof expect, "\ndata_bytes=%u\nframes=%u\nseconds=%.9g\n", bytes, bytes / 4,
+                  double(FileLengthInSeconds(int32_t(bytes / 4 * 4))));
+    EXPECT_NE(r.out.find(expect), std::string::npos) << bytes << "\n" << r.out;
+  }
 }
 
 // Interrupted while converting, the command removes the converted file before it goes.

@@ -1,6 +1,8 @@
 // Help and exit codes of every command: --help prints usage on standard output and exits 0,
 // wrong usage prints it on standard error and exits 2, a missing file is a failure at run time.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "command.h"
 
@@ -103,6 +105,63 @@ TEST(CliTop, RenderHelpNamesEveryPropertyAndTheZoomUnit) {
   EXPECT_NE(help.find("in any case"), std::string::npos);
   EXPECT_NE(help.find("0x00BBGGRR"), std::string::npos);
   EXPECT_NE(help.find("converted"), std::string::npos);
+}
+
+// "--" ends the options of every command that takes files: a name that begins with '-' is a
+// file after it, and so is one that reads as --help.
+TEST(CliTop, DoubleDashEndsTheOptions) {
+  if (TrelvoxBinary().empty()) GTEST_SKIP() << "TRELVOX_BINARY_DIR is not set (run through CTest)";
+  CTempDir dir;
+  CScopedTmpdir tmp;
+  WriteFileBytes(dir.File("-script.host"), "create 10 10\nget Divider\n");
+  const struct {
+    const char* words;
+    int status;
+    const char* out;  // a part of standard output ("" any)
+    const char* err;  // and of standard error
+  } kCases[] = {
+      {"gen -- -name.wav --seconds 1", 2, "", "one output file only"},  // an option after -- is a file
+      {"gen --seconds 1 -- -name.wav", 0, "", ""},
+      {"info -- -name.wav", 0, "frames=44100\n", ""},
+      {"render -o out.png -- -name.wav", 0, "", ""},
+      {"peaks -- -name.wav", 0, "-name.wpk\n", ""},
+      {"host -- -script.host", 0, "Divider=", ""},
+      {"regsvr -- -none.so", 3, "", "-none.so"},  // taken as the module, which cannot be loaded
+      {"info -- --help", 1, "", "--help: cannot open"},  // a file of that name, not there
+  };
+  for (const auto& c : kCases) {
+    const CCommandRun r = RunTrelvox(c.words, dir, "cd " + dir.Path() + " && ");
+    EXPECT_EQ(r.status, c.status) << c.words << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << c.words << "\n" << r.out;
+    EXPECT_NE((r.out + r.err).find(c.err), std::string::npos) << c.words << "\n" << r.err;
+  }
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"-name.wav", "-name.wpk", "-script.host", "out.png", "stderr.txt",
+                                                  "stdout.txt"}));
+  EXPECT_TRUE(tmp.List().empty());
+}
+
+// What a command is to read must be there to read: a directory as the host's script fails
+// (it read as an empty script), and render --props takes no more than saved properties hold
+// from a FIFO fed without end.
+TEST(CliTop, InputsThatCannotBeReadAsAskedFail) {
+  if (TrelvoxBinary().empty()) GTEST_SKIP() << "TRELVOX_BINARY_DIR is not set (run through CTest)";
+  CTempDir dir;
+  CScopedTmpdir tmp;
+  const CCommandRun host = RunTrelvox("host " + tmp.Dir().Path(), dir);
+  EXPECT_EQ(host.status, 1);
+  EXPECT_EQ(host.err, "trelvox: cannot read " + tmp.Dir().Path() + ": is a directory\n");
+
+  const std::string fifo = dir.File("props"), wave = dir.File("a.wav");
+  ASSERT_EQ(RunTrelvox("gen " + wave + " --seconds 1", dir).status, 0);
+  ASSERT_TRUE(MakeFifo(fifo));
+  const CCommandRun render = RunTrelvox("render " + wave + " -o " + dir.File("out.png") + " --props " + fifo, dir,
+                                        "(yes | head -c 3000000 >" + fifo + " 2>/dev/null &); ");
+  EXPECT_EQ(render.status, 1);
+  EXPECT_EQ(render.err, "trelvox: " + fifo + ": too large for saved properties: more than 1,048,576 bytes\n");
+  const int release = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // a feed still waiting to open it
+  if (release >= 0) ::close(release);
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"a.wav", "props", "stderr.txt", "stdout.txt"}));
+  EXPECT_TRUE(tmp.List().empty());
 }
 
 }  // namespace trelvox

@@ -87,4 +87,38 @@ TEST(HostScript, SavesAndLoadsPropertiesInBothForms) {
   EXPECT_EQ(out, "MinTickSize=9\nMinTickSize=9\n");
 }
 
+// Windows are as large as the command's render makes them, no larger: each side 16,384 at most.
+TEST(HostScript, WindowsOfMoreThan16384PixelsASideAreRefused) {
+  int status = 0;
+  const std::string out = RunScript(
+      "create 32767 1\n"
+      "create 1 16385\n"
+      "create 16384 1\n"
+      "size 16385 1\n"
+      "size 1 16384\n"
+      "get ScaleHeight\n",
+      &status);
+  EXPECT_EQ(out,
+            "error: bad width (0 to 16384): 32767\n"
+            "error: bad height (0 to 16384): 16385\n"
+            "error: bad width (0 to 16384): 16385\n"
+            "ScaleHeight=30\n");
+  EXPECT_EQ(status, 1);
+}
+
+// load and loadstream read no more than saved properties hold: a directory is named as one
+// (it would read as nothing), a longer file is refused once it has given 1 MiB.
+TEST(HostScript, PropertyFilesAreReadWithinALimit) {
+  CTempDir dir;
+  const std::string big = dir.File("big.bin");
+  WriteFileBytes(big, std::string(kMaxPropertyFileBytes + 1, 'x'));
+  int status = 0;
+  const std::string out = RunScript("create\nload " + dir.Path() + "\nloadstream " + big + "\n", &status);
+  EXPECT_EQ(out, "error: cannot read " + dir.Path() + ": is a directory\n"
+                 "error: " + big + ": too large for saved properties: more than 1,048,576 bytes\n");
+  EXPECT_EQ(status, 1);
+  WriteFileBytes(big, std::string(kMaxPropertyFileBytes, 'x'));  // as much as may be, read whole
+  EXPECT_EQ(ReadPropertyFile(big).size(), kMaxPropertyFileBytes);
+}
+
 }  // namespace trelvox
