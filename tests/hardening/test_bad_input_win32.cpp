@@ -2,8 +2,6 @@
 // not there, pipes, alternate data streams, a file another handle holds exclusively, a
 // read-only file. Each is refused with a message that starts with the path, or loads; none
 // hangs, and a refusal keeps what is loaded.
-// (The platform's declarations come first: the system's macros that share their names are
-// defined after them.)
 #include "hardening/bad_input.h"
 #include "support/watchdog.h"
 
