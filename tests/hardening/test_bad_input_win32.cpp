@@ -199,7 +199,7 @@ TEST_F(BadInputWin32, AnAlternateDataStreamLoadsWhereTheFileSystemHasThem) {
     w.h = ::CreateFileW(Wide(stream).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (w.h == INVALID_HANDLE_VALUE) GTEST_SKIP() << "this file system has no alternate data streams (Wine)";
     const std::string bytes = Header40() + PatternData(1000);
-    ::DWORD written = 0;
+    DWORD written = 0;
     ASSERT_TRUE(::WriteFile(w.h, bytes.data(), DWORD(bytes.size()), &written, nullptr));
   }
   std::string error;

@@ -49,7 +49,7 @@ namespace {
 
 // A crash in a test program would start Wine's debugger, which waits until the time limit: the
 // program says what was running and ends at once instead.
-::LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info) {
+LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info) {
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   std::fprintf(stderr, "crash: exception 0x%08lX at %p in %s.%s\n",
                static_cast<unsigned long>(info->ExceptionRecord->ExceptionCode),
@@ -72,7 +72,7 @@ bool MakeFifo(const std::string&) { return false; }
 std::string NullDevicePath() { return "NUL"; }
 
 int OpenDescriptors() {
-  ::DWORD handles = 0;
+  DWORD handles = 0;
   ::GetProcessHandleCount(::GetCurrentProcess(), &handles);
   return int(handles) + int(::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS));
 }
