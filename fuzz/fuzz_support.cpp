@@ -45,7 +45,7 @@ const std::string& PrivateDir(const char* target) {
   }
   // A new directory of a random name, only the owner's: creation fails rather than reuse one.
   for (int attempt = 0; attempt < 100 && g_root.empty(); ++attempt) {
-    GUID g;
+    GUID g{};
     if (FAILED(CoCreateGuid(&g))) break;
     const std::string path = JoinPath(base, std::string("trelvox-") + target + "-" + GuidToString(g).substr(1, 8));
     std::error_code ec;
@@ -113,7 +113,7 @@ CFuzzControl::CFuzzControl(int width, int height) : m_site(new CHeadlessSite(wid
 CFuzzControl::~CFuzzControl() { delete m_site; }
 
 HRESULT CFuzzControl::Call(const char* name, std::vector<CVariant> args, CVariant* result) {
-  EXCEPINFO ex;
+  CExcepInfo ex;
   const HRESULT hr = CallByName(*m_ctrl, name, args, result, &ex);
   if (hr == DISP_E_UNKNOWNNAME) Fail(std::string("no member ") + name);
   return hr;
@@ -123,7 +123,7 @@ HRESULT CFuzzControl::Put(const char* name, const CVariant& value) {
   const DISPID id = MemberId(*m_ctrl, name);
   if (id == DISPID_UNKNOWN) Fail(std::string("no member ") + name);
   std::vector<CVariant> args{value};
-  EXCEPINFO ex;
+  CExcepInfo ex;
   return InvokeMember(*m_ctrl, id, DISPATCH_PROPERTYPUT, args, nullptr, &ex);
 }
 

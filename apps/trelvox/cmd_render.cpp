@@ -110,7 +110,7 @@ CRenderOptions ParseOptions(const Args& args) {
   return o;
 }
 
-void Check(HRESULT hr, const EXCEPINFO& ex, const std::string& what) {
+void Check(HRESULT hr, const CExcepInfo& ex, const std::string& what) {
   if (hr == DISP_E_EXCEPTION) throw std::runtime_error(what + ": " + ex.description);
   if (FAILED(hr)) throw std::runtime_error(what + " failed");
 }
@@ -139,7 +139,7 @@ void PutProperty(COleControl& c, const std::string& name, const std::string& val
     default: throw CUsageError("cannot set " + name);
   }
   std::vector<CVariant> args{v};
-  EXCEPINFO ex;
+  CExcepInfo ex;
   Check(InvokeMember(c, m->id, DISPATCH_PROPERTYPUT, args, nullptr, &ex), ex, "setting " + name);
 }
 

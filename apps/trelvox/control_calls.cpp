@@ -21,7 +21,7 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 }  // namespace
 
 void CallMethod(COleControl& control, const char* name, std::vector<CVariant> args, CVariant* result) {
-  EXCEPINFO ex;
+  CExcepInfo ex;
   const HRESULT hr = CallByName(control, name, args, result, &ex);
   if (hr == DISP_E_UNKNOWNNAME) throw std::runtime_error(std::string("the control has no method ") + name);
   if (hr == DISP_E_EXCEPTION) throw std::runtime_error(ex.description);

@@ -167,7 +167,7 @@ class CScriptHost : public IEventSink {
   void Get(const std::string& name);
   void Put(const std::string& name, const std::string& value);
   void Call(const std::vector<std::string>& w);
-  void Check(HRESULT hr, const EXCEPINFO& ex) {
+  void Check(HRESULT hr, const CExcepInfo& ex) {
     if (hr == DISP_E_EXCEPTION) throw CommandError(ex.description);
     if (FAILED(hr)) throw CommandError(HresultText(hr));
   }
@@ -211,7 +211,7 @@ void CScriptHost::Get(const std::string& name) {
   if (!m || m->kind != DispMember::Property) throw CommandError("no property " + name);
   std::vector<CVariant> args;
   CVariant result;
-  EXCEPINFO ex;
+  CExcepInfo ex;
   Check(InvokeMember(c, m->id, DISPATCH_PROPERTYGET, args, &result, &ex), ex);
   m_out << m->name << "=" << FormatValue(result, m->type) << "\n";
 }
@@ -233,7 +233,7 @@ void CScriptHost::Put(const std::string& name, const std::string& value) {
     default: throw CommandError("cannot put " + name);
   }
   std::vector<CVariant> args{v};
-  EXCEPINFO ex;
+  CExcepInfo ex;
   Check(InvokeMember(c, m->id, DISPATCH_PROPERTYPUT, args, nullptr, &ex), ex);
 }
 
@@ -269,7 +269,7 @@ void CScriptHost::Call(const std::vector<std::string>& w) {
   if (next != w.size())
     throw CommandError(HresultText(DISP_E_BADPARAMCOUNT));
   CVariant result;
-  EXCEPINFO ex;
+  CExcepInfo ex;
   Check(InvokeMember(c, m->id, DISPATCH_METHOD, args, &result, &ex), ex);
   if (m->type != VarKind::Void) m_out << m->name << "=" << FormatValue(result, m->type) << "\n";
   for (size_t p = 0; p < m->params.size(); ++p)
@@ -335,7 +335,7 @@ void CScriptHost::Run(const std::vector<std::string>& w) {
     if (x < 0 || y < 0 || x >= site.Pixels().Width() || y >= site.Pixels().Height())
       throw CommandError("pixel outside the window");
     char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%08X", site.Pixels().GetPixel(x, y));
+    std::snprintf(buf, sizeof buf, "0x%08X", unsigned(site.Pixels().GetPixel(x, y)));
     m_out << buf << "\n";
   } else if (cmd == "png") {
     Need(w, 2, 2, "png PATH");

@@ -205,7 +205,7 @@ bool CViewer::Call(const char* name, std::vector<CVariant>& args, CVariant* resu
     }
     it = m_ids.emplace(name, id).first;
   }
-  EXCEPINFO ex;
+  CExcepInfo ex;
   HRESULT hr = InvokeMember(*m_ctrl, it->second, DISPATCH_METHOD, args, result, &ex);
   if (SUCCEEDED(hr)) return true;
   if (!quiet) {

@@ -13,8 +13,8 @@ namespace trelvox {
 namespace {
 
 using AtlAxWinInitFn = BOOL(WINAPI*)();
-using AtlAxGetControlFn = HRESULT(WINAPI*)(HWND, ::IUnknown**);
-using AtlAxCreateControlFn = HRESULT(WINAPI*)(LPCOLESTR, HWND, IStream*, ::IUnknown**);
+using AtlAxGetControlFn = HRESULT(WINAPI*)(HWND, IUnknown**);
+using AtlAxCreateControlFn = HRESULT(WINAPI*)(LPCOLESTR, HWND, IStream*, IUnknown**);
 
 constexpr wchar_t kFrameClass[] = L"TrelvoxContainer";
 
@@ -109,7 +109,7 @@ CAtlContainer::CAtlContainer(const std::wstring& progId, int width, int height, 
   }
   HRESULT hr = S_OK;
   if (stream) {
-    ::IUnknown* site = nullptr;  // ATL's container object; the window holds it
+    IUnknown* site = nullptr;  // ATL's container object; the window holds it
     hr = atl.createControl(progId.c_str(), m_host, stream, &site);
     if (site) site->Release();
     if (FAILED(hr)) {

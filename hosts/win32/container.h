@@ -34,8 +34,8 @@ class CAtlContainer {
   ::HWND__* Host() const { return m_host; }  // the AtlAxWin window
   // The control as ATL sites it (AtlAxGetControl), its IDispatch, and its own window (through
   // IOleInPlaceObject::GetWindow; null while it has none). No reference is added.
-  ::IUnknown* Control() const { return m_control; }
-  ::IDispatch* Dispatch() const { return m_dispatch; }
+  IUnknown* Control() const { return m_control; }
+  IDispatch* Dispatch() const { return m_dispatch; }
   ::HWND__* ControlWindow() const;
 
   // Runs the thread's messages for about the given time (paints and timers included).
@@ -56,8 +56,8 @@ class CAtlContainer {
  private:
   ::HWND__* m_frame = nullptr;
   ::HWND__* m_host = nullptr;
-  ::IUnknown* m_control = nullptr;
-  ::IDispatch* m_dispatch = nullptr;
+  IUnknown* m_control = nullptr;
+  IDispatch* m_dispatch = nullptr;
 };
 
 }  // namespace trelvox

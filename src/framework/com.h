@@ -1,6 +1,8 @@
 // Reference-counted objects and class factories.
 #pragma once
 
+#include "framework_native.h"
+
 #include <atomic>
 #include <string>
 
@@ -9,23 +11,23 @@
 
 namespace trelvox {
 
-constexpr IID IID_IUnknown{0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-constexpr IID IID_IClassFactory{0x00000001, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-constexpr IID IID_IDispatch{0x00020400, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-
-class IUnknown {
+// The framework's own reference-counted objects, its class factories and (dispatch.h) its
+// automation: the roles and members of COM's IUnknown, IClassFactory and IDispatch, over the
+// platform's types, under names of their own beside the system's interfaces. On Windows the
+// backend (framework/win32) presents them to the system as real COM objects.
+class ICtlUnknown {
  public:
   virtual HRESULT QueryInterface(const IID& iid, void** object) = 0;
   virtual UINT AddRef() = 0;
   virtual UINT Release() = 0;
 
  protected:
-  virtual ~IUnknown() = default;
+  virtual ~ICtlUnknown() = default;
 };
 
-class IClassFactory : public IUnknown {
+class ICtlClassFactory : public ICtlUnknown {
  public:
-  virtual HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** object) = 0;
+  virtual HRESULT CreateInstance(ICtlUnknown* outer, const IID& iid, void** object) = 0;
   virtual HRESULT LockServer(BOOL lock) = 0;
 };
 

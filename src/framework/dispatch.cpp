@@ -98,13 +98,13 @@ bool Coerce(CVariant& arg, VarKind type) {
       return false;
     case VarKind::String: return arg.vt == VT_BSTR;
     case VarKind::LongRef: return arg.vt == (VT_BYREF | VT_I4) && arg.plVal != nullptr;
-    case VarKind::Font: return arg.vt == VT_FONT;
+    case VarKind::Font: return arg.vt == VT_FONTDESC;
     case VarKind::Void: return false;
   }
   return false;
 }
 
-HRESULT Raise(EXCEPINFO* excep, HRESULT code, const std::string& message) {
+HRESULT Raise(CExcepInfo* excep, HRESULT code, const std::string& message) {
   if (excep) {
     excep->scode = code;
     excep->source = "Trelvox";
@@ -116,7 +116,7 @@ HRESULT Raise(EXCEPINFO* excep, HRESULT code, const std::string& message) {
 }  // namespace
 
 HRESULT CDispatchTable::Invoke(COleControl& target, DISPID id, WORD flags,
-                               std::vector<CVariant>& args, CVariant* result, EXCEPINFO* excep,
+                               std::vector<CVariant>& args, CVariant* result, CExcepInfo* excep,
                                UINT* argErr) const {
   const DispMember* m = Find(id);
   if (!m) return DISP_E_MEMBERNOTFOUND;

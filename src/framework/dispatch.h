@@ -13,20 +13,9 @@
 
 namespace trelvox {
 
-using WORD = uint16_t;
-
-constexpr WORD DISPATCH_METHOD = 0x1;
-constexpr WORD DISPATCH_PROPERTYGET = 0x2;
-constexpr WORD DISPATCH_PROPERTYPUT = 0x4;
-
-enum VARTYPE : uint16_t {
-  VT_EMPTY = 0,
-  VT_I4 = 3,
-  VT_R4 = 4,
-  VT_BSTR = 8,
-  VT_FONT = 0x0100,  // a font description (the stock Font object's value)
-  VT_BYREF = 0x4000,
-};
+// A font description (the stock Font object's value), a variant type of our own beside the
+// system's.
+constexpr VARTYPE VT_FONTDESC = 0x0100;
 
 // A small variant: long, float, string, long by reference, font.
 struct CVariant {
@@ -63,14 +52,14 @@ struct CVariant {
   }
   static CVariant Font(CFontDesc f) {
     CVariant r;
-    r.vt = VT_FONT;
+    r.vt = VT_FONTDESC;
     r.fontVal = std::move(f);
     return r;
   }
 };
 
-// What an automation error tells its caller.
-struct EXCEPINFO {
+// What an automation error tells its caller (the framework's EXCEPINFO).
+struct CExcepInfo {
   HRESULT scode = S_OK;
   std::string source;
   std::string description;
@@ -120,12 +109,12 @@ struct EventMember {
   std::vector<DispParam> params;
 };
 
-class IDispatch : public IUnknown {
+class ICtlDispatch : public ICtlUnknown {
  public:
   virtual HRESULT GetIDsOfNames(const std::vector<std::string>& names, std::vector<DISPID>* ids) = 0;
   // args in declaration order (not reversed); a put passes the new value as its one argument.
   virtual HRESULT Invoke(DISPID id, WORD flags, std::vector<CVariant>& args, CVariant* result,
-                         EXCEPINFO* excep, UINT* argErr) = 0;
+                         CExcepInfo* excep, UINT* argErr) = 0;
 };
 
 // Looks up names (case-insensitive) and DISPIDs in a member table and invokes members with
@@ -141,7 +130,7 @@ class CDispatchTable {
 
   HRESULT GetIDsOfNames(const std::vector<std::string>& names, std::vector<DISPID>* ids) const;
   HRESULT Invoke(COleControl& target, DISPID id, WORD flags, std::vector<CVariant>& args,
-                 CVariant* result, EXCEPINFO* excep, UINT* argErr) const;
+                 CVariant* result, CExcepInfo* excep, UINT* argErr) const;
 
  private:
   std::vector<DispMember> m_members;

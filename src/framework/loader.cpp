@@ -114,7 +114,7 @@ HRESULT CClassLoader::CreateInstance(const CLSID& clsid, const IID& iid, void** 
   *object = nullptr;
   CInprocServer* server = ServerFor(clsid, error);
   if (!server) return CLASS_E_CLASSNOTAVAILABLE;
-  IClassFactory* factory = nullptr;
+  ICtlClassFactory* factory = nullptr;
   HRESULT hr = server->GetClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
   if (FAILED(hr) || !factory) {
     *error = server->Path() + " gives no class object for " + GuidToString(clsid) + ": " + DescribeResult(hr);
@@ -127,7 +127,7 @@ HRESULT CClassLoader::CreateInstance(const CLSID& clsid, const IID& iid, void** 
 }
 
 COleControl* CClassLoader::CreateControl(const std::string& progId, std::string* error) {
-  CLSID clsid;
+  CLSID clsid{};
   if (!CLSIDFromProgID(progId, &clsid, error)) return nullptr;
   try {
     // Only a class registered as a control is one; anything else would not be a COleControl.
@@ -142,7 +142,7 @@ COleControl* CClassLoader::CreateControl(const std::string& progId, std::string*
   }
   void* object = nullptr;
   if (FAILED(CreateInstance(clsid, IID_IDispatch, &object, error))) return nullptr;
-  return static_cast<COleControl*>(static_cast<IDispatch*>(object));
+  return static_cast<COleControl*>(static_cast<ICtlDispatch*>(object));
 }
 
 }  // namespace trelvox

@@ -48,7 +48,7 @@ class CInprocServer {
 };
 
 // Creates objects by ProgID through one registry file: ProgID -> CLSID -> InprocServer32
-// module path -> dlopen -> DllGetClassObject -> IClassFactory::CreateInstance. Loaded modules
+// module path -> dlopen -> DllGetClassObject -> ICtlClassFactory::CreateInstance. Loaded modules
 // stay loaded while the loader lives (and after, while they have live objects).
 class CClassLoader {
  public:

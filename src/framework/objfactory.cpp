@@ -37,7 +37,7 @@ COleObjectFactory::~COleObjectFactory() { std::erase(List(), this); }
 HRESULT COleObjectFactory::QueryInterface(const IID& iid, void** object) {
   if (!object) return E_POINTER;
   if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-    *object = static_cast<IClassFactory*>(this);
+    *object = static_cast<ICtlClassFactory*>(this);
     AddRef();
     return S_OK;
   }
@@ -45,11 +45,11 @@ HRESULT COleObjectFactory::QueryInterface(const IID& iid, void** object) {
   return E_NOINTERFACE;
 }
 
-HRESULT COleObjectFactory::CreateInstance(IUnknown* outer, const IID& iid, void** object) {
+HRESULT COleObjectFactory::CreateInstance(ICtlUnknown* outer, const IID& iid, void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
   if (outer) return CLASS_E_NOAGGREGATION;
-  IUnknown* created = nullptr;
+  ICtlUnknown* created = nullptr;
   try {
     created = OnCreateObject();
   } catch (const std::bad_alloc&) {

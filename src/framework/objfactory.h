@@ -37,7 +37,7 @@ COleControlModule* AfxGetModule();
 
 // A class object: one static instance per class of the module, linked into the module's list
 // when it is constructed. Its references never free it; only LockServer keeps the module.
-class COleObjectFactory : public IClassFactory {
+class COleObjectFactory : public ICtlClassFactory {
  public:
   COleObjectFactory(const CLSID& clsid, const char* progId);
   ~COleObjectFactory() override;
@@ -49,11 +49,11 @@ class COleObjectFactory : public IClassFactory {
   // The OLEMISC status bits the class registers for its content (0 when it is no control).
   virtual DWORD GetMiscStatus() const { return 0; }
 
-  // IUnknown / IClassFactory
+  // ICtlUnknown / ICtlClassFactory
   HRESULT QueryInterface(const IID& iid, void** object) override;
   UINT AddRef() override { return 2; }
   UINT Release() override { return 1; }
-  HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** object) override;
+  HRESULT CreateInstance(ICtlUnknown* outer, const IID& iid, void** object) override;
   HRESULT LockServer(BOOL lock) override;
 
   // The property pages a container may show for the class's objects, in order.
@@ -78,11 +78,11 @@ class COleObjectFactory : public IClassFactory {
 
  protected:
   // A new object holding one reference; null when there is no memory for it.
-  virtual IUnknown* OnCreateObject() = 0;
+  virtual ICtlUnknown* OnCreateObject() = 0;
 
  private:
   static std::vector<COleObjectFactory*>& List();
-  CLSID m_clsid;
+  CLSID m_clsid{};
   const char* m_pszProgId;
 };
 

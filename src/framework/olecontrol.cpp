@@ -9,7 +9,7 @@
 
 namespace trelvox {
 
-HCURSOR LoadStandardCursor(int id) {
+const Cursor* LoadStandardCursor(LPCTSTR id) {
   static const Cursor kArrow = Cursor::Arrow;
   static const Cursor kSizeWE = Cursor::SizeWE;
   return id == IDC_SIZEWE ? &kSizeWE : &kArrow;
@@ -36,7 +36,7 @@ void COleControl::SetClientSite(IHostSite* site) {
 HRESULT COleControl::QueryInterface(const IID& iid, void** object) {
   if (!object) return E_POINTER;
   if (iid == IID_IUnknown || iid == IID_IDispatch || iid == GetDispatchIID()) {
-    *object = static_cast<IDispatch*>(this);
+    *object = static_cast<ICtlDispatch*>(this);
     AddRef();
     return S_OK;
   }
@@ -57,7 +57,7 @@ HRESULT COleControl::GetIDsOfNames(const std::vector<std::string>& names, std::v
 }
 
 HRESULT COleControl::Invoke(DISPID id, WORD flags, std::vector<CVariant>& args, CVariant* result,
-                            EXCEPINFO* excep, UINT* argErr) {
+                            CExcepInfo* excep, UINT* argErr) {
   return GetDispatchTable().Invoke(*this, id, flags, args, result, excep, argErr);
 }
 
@@ -236,7 +236,7 @@ void COleControl::ReleaseCapture() {
   if (m_pSite) m_pSite->ReleaseCapture();
 }
 
-void COleControl::SetCursor(HCURSOR cursor) {
+void COleControl::SetCursor(const Cursor* cursor) {
   if (m_pSite && cursor) m_pSite->SetCursor(*cursor);
 }
 

@@ -20,20 +20,8 @@ class CFont;
 class COleControl;
 
 enum class Cursor { Arrow, SizeWE };
-// System cursor names for LoadCursor.
-constexpr int IDC_ARROW = 32512;
-constexpr int IDC_SIZEWE = 32644;
-using HCURSOR = const Cursor*;
-HCURSOR LoadStandardCursor(int id);
-
-// Window messages.
-constexpr UINT WM_SETCURSOR = 0x0020;
-constexpr UINT WM_TIMER = 0x0113;
-constexpr UINT WM_MOUSEMOVE = 0x0200;
-constexpr UINT WM_LBUTTONDOWN = 0x0201;
-constexpr UINT WM_LBUTTONUP = 0x0202;
-constexpr UINT HTCLIENT = 1;
-constexpr UINT MK_LBUTTON = 0x0001;
+// The standard cursors, by their system names (IDC_ARROW, IDC_SIZEWE).
+const Cursor* LoadStandardCursor(LPCTSTR id);
 
 // What the host offers a control placed on it. A site that goes away first tells the controls
 // sited on it, which then have no site (and no window) rather than a dangling one.
@@ -73,20 +61,20 @@ class IEventSink {
   virtual void OnEvent(const EventMember& event, const std::vector<CVariant>& args) = 0;
 };
 
-class COleControl : public CWnd, public IDispatch {
+class COleControl : public CWnd, public ICtlDispatch {
  public:
   COleControl();
   ~COleControl() override;
   COleControl(const COleControl&) = delete;
   COleControl& operator=(const COleControl&) = delete;
 
-  // IUnknown / IDispatch
+  // ICtlUnknown / ICtlDispatch
   HRESULT QueryInterface(const IID& iid, void** object) override;
   UINT AddRef() override;
   UINT Release() override;
   HRESULT GetIDsOfNames(const std::vector<std::string>& names, std::vector<DISPID>* ids) override;
   HRESULT Invoke(DISPID id, WORD flags, std::vector<CVariant>& args, CVariant* result,
-                 EXCEPINFO* excep, UINT* argErr) override;
+                 CExcepInfo* excep, UINT* argErr) override;
   virtual const CDispatchTable& GetDispatchTable() const = 0;
   virtual CLSID GetClassID() const = 0;
   virtual const IID& GetDispatchIID() const = 0;
@@ -151,7 +139,7 @@ class COleControl : public CWnd, public IDispatch {
   BOOL KillTimer(UINT id);
   void SetCapture();
   void ReleaseCapture();
-  void SetCursor(HCURSOR cursor);
+  void SetCursor(const Cursor* cursor);
 
   // Window messages as a host delivers them; routed to the handlers below.
   intptr_t WindowProc(UINT message, uintptr_t wParam, intptr_t lParam);

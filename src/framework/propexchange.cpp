@@ -151,7 +151,7 @@ void CBagPropExchange::ExchangeLong(const char* name, int32_t& value, int32_t de
 void CBagPropExchange::ExchangeColor(const char* name, OLE_COLOR& value, OLE_COLOR def) {
   if (!m_bLoading) {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%08X", value);
+    std::snprintf(buf, sizeof buf, "0x%08X", unsigned(value));
     m_bag.Set(name, buf);
     return;
   }

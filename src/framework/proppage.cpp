@@ -17,7 +17,7 @@ COlePropertyPage::~COlePropertyPage() {
 HRESULT COlePropertyPage::QueryInterface(const IID& iid, void** object) {
   if (!object) return E_POINTER;
   if (iid == IID_IUnknown || iid == IID_IPropertyPage) {
-    *object = static_cast<IPropertyPage*>(this);
+    *object = static_cast<ICtlPropertyPage*>(this);
     AddRef();
     return S_OK;
   }
@@ -34,14 +34,14 @@ UINT COlePropertyPage::Release() {
 }
 
 void COlePropertyPage::ReleaseObjects() {
-  for (IUnknown* o : m_objects) o->Release();
+  for (ICtlUnknown* o : m_objects) o->Release();
   m_objects.clear();
 }
 
-HRESULT COlePropertyPage::SetObjects(const std::vector<IUnknown*>& objects) {
-  for (IUnknown* o : objects)
+HRESULT COlePropertyPage::SetObjects(const std::vector<ICtlUnknown*>& objects) {
+  for (ICtlUnknown* o : objects)
     if (!o) return E_POINTER;
-  for (IUnknown* o : objects) o->AddRef();
+  for (ICtlUnknown* o : objects) o->AddRef();
   ReleaseObjects();
   m_objects = objects;
   m_bDirty = false;
@@ -52,11 +52,11 @@ HRESULT COlePropertyPage::SetObjects(const std::vector<IUnknown*>& objects) {
   return S_OK;
 }
 
-HRESULT COlePropertyPage::GetPageInfo(PROPPAGEINFO* info) {
+HRESULT COlePropertyPage::GetPageInfo(CPropPageInfo* info) {
   if (!info) return E_POINTER;
   const CDialogTemplate* dialog = FindPageDialog(m_nDialogId);
   if (!dialog) return E_UNEXPECTED;
-  *info = PROPPAGEINFO();
+  *info = CPropPageInfo();
   info->title = LoadPageCaption(m_nCaptionId);
   info->size = DialogUnitsToPixels(*dialog, dialog->cx, dialog->cy);
   info->dialogId = m_nDialogId;

@@ -11,9 +11,7 @@
 
 namespace trelvox {
 
-constexpr IID IID_IPropertyPage{0xB196B28D, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
-
-struct PROPPAGEINFO {
+struct CPropPageInfo {
   std::string title;
   CSize size;  // pixels
   std::string docString;
@@ -22,11 +20,11 @@ struct PROPPAGEINFO {
   UINT dialogId = 0;  // the dialog template the page's window is made from
 };
 
-class IPropertyPage : public IUnknown {
+class ICtlPropertyPage : public ICtlUnknown {
  public:
   // The objects the page edits (replacing any); an empty list lets them go.
-  virtual HRESULT SetObjects(const std::vector<IUnknown*>& objects) = 0;
-  virtual HRESULT GetPageInfo(PROPPAGEINFO* info) = 0;
+  virtual HRESULT SetObjects(const std::vector<ICtlUnknown*>& objects) = 0;
+  virtual HRESULT GetPageInfo(CPropPageInfo* info) = 0;
   // S_OK when the page holds changes not yet applied, else S_FALSE.
   virtual HRESULT IsPageDirty() = 0;
   // Hands the page's changes to the objects.
@@ -50,7 +48,7 @@ void DDP_PostProcessing(CDataExchange* dx);
 
 // A page made from a dialog template and a caption string; it counts as one of the module's
 // objects while it lives.
-class COlePropertyPage : public IPropertyPage {
+class COlePropertyPage : public ICtlPropertyPage {
  public:
   COlePropertyPage(UINT dialogId, UINT captionId);
   ~COlePropertyPage() override;
@@ -60,13 +58,13 @@ class COlePropertyPage : public IPropertyPage {
   HRESULT QueryInterface(const IID& iid, void** object) override;
   UINT AddRef() override;
   UINT Release() override;
-  HRESULT SetObjects(const std::vector<IUnknown*>& objects) override;
-  HRESULT GetPageInfo(PROPPAGEINFO* info) override;
+  HRESULT SetObjects(const std::vector<ICtlUnknown*>& objects) override;
+  HRESULT GetPageInfo(CPropPageInfo* info) override;
   HRESULT IsPageDirty() override { return m_bDirty ? S_OK : S_FALSE; }
   HRESULT Apply() override;
 
   void SetModifiedFlag(bool modified = true) { m_bDirty = modified; }
-  const std::vector<IUnknown*>& GetObjects() const { return m_objects; }
+  const std::vector<ICtlUnknown*>& GetObjects() const { return m_objects; }
   UINT DialogId() const { return m_nDialogId; }
   UINT CaptionId() const { return m_nCaptionId; }
 
@@ -83,7 +81,7 @@ class COlePropertyPage : public IPropertyPage {
   UINT m_nCaptionId;
   UINT m_nRefs = 1;
   bool m_bDirty = false;
-  std::vector<IUnknown*> m_objects;
+  std::vector<ICtlUnknown*> m_objects;
 };
 
 }  // namespace trelvox

@@ -16,24 +16,19 @@
 
 namespace trelvox {
 
-constexpr DWORD OLEMISC_RECOMPOSEONRESIZE = 0x1;
-constexpr DWORD OLEMISC_CANTLINKINSIDE = 0x10;
-constexpr DWORD OLEMISC_INSIDEOUT = 0x80;
-constexpr DWORD OLEMISC_ACTIVATEWHENVISIBLE = 0x100;
-constexpr DWORD OLEMISC_SETCLIENTSITEFIRST = 0x20000;
 // The platform name under a type library's locale key that holds the module path.
 constexpr const char* kTypeLibPlatform = "linux";
 // The class the system marshals dispatch interfaces with.
 constexpr CLSID CLSID_PSDispatch{0x00020420, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 struct CControlClassInfo {
-  CLSID clsid;
+  CLSID clsid{};
   std::string progId;
   std::string typeName;
   UINT bitmapId;
   bool insertable;
   DWORD miscStatus;
-  GUID libid;
+  GUID libid{};
   uint16_t libMajor, libMinor;
 };
 

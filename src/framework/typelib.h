@@ -11,8 +11,6 @@
 
 namespace trelvox {
 
-using LCID = uint32_t;
-constexpr LCID LOCALE_NEUTRAL = 0;
 constexpr LCID LCID_US_ENGLISH = 1033;  // 0x409
 
 // One property or method of a dispatch interface.
@@ -29,7 +27,7 @@ struct CFuncDesc {
 
 struct CTypeDesc {
   enum Kind { DispInterface, CoClass } kind = DispInterface;
-  GUID guid;
+  GUID guid{};
   std::string name;
   std::string help;
   bool hidden = false;   // a dispinterface a host reaches through the class, not by name
@@ -45,7 +43,7 @@ struct CTypeDesc {
 };
 
 struct CTypeLib {
-  GUID libid;
+  GUID libid{};
   std::string name;
   std::string help;
   std::string helpFile;
@@ -61,13 +59,13 @@ struct CTypeLib {
 
 // The names and identifiers a library of one control needs.
 struct CControlTypeNames {
-  GUID libid;
+  GUID libid{};
   std::string libName, libHelp, helpFile;
-  GUID dispIid;
+  GUID dispIid{};
   std::string dispName, dispHelp;
-  GUID eventIid;
+  GUID eventIid{};
   std::string eventName, eventHelp;
-  GUID clsid;
+  GUID clsid{};
   std::string className, classHelp;
 };
 

@@ -25,9 +25,9 @@ class CTrelvoxCtrlFactory : public COleObjectFactory {
   std::vector<CLSID> PropertyPages() const override { return TrelvoxCtrlPropertyPages(); }
 
  protected:
-  IUnknown* OnCreateObject() override {
+  ICtlUnknown* OnCreateObject() override {
     CTrelvoxCtrl* ctrl = new (std::nothrow) CTrelvoxCtrl();
-    return ctrl ? static_cast<IDispatch*>(ctrl) : nullptr;
+    return ctrl ? static_cast<ICtlDispatch*>(ctrl) : nullptr;
   }
 };
 
@@ -39,9 +39,9 @@ class CTrelvoxPropPageFactory : public COleObjectFactory {
   }
 
  protected:
-  IUnknown* OnCreateObject() override {
+  ICtlUnknown* OnCreateObject() override {
     CTrelvoxPropPage* page = new (std::nothrow) CTrelvoxPropPage();
-    return page ? static_cast<IPropertyPage*>(page) : nullptr;
+    return page ? static_cast<ICtlPropertyPage*>(page) : nullptr;
   }
 };
 
@@ -64,7 +64,7 @@ COleObjectFactory& TrelvoxCtrlFactory() { return theCtrlFactory; }
 COleObjectFactory& TrelvoxPropPageFactory() { return thePropPageFactory; }
 
 CTrelvoxCtrl* CreateControlThroughFactory() {
-  IClassFactory* factory = nullptr;
+  ICtlClassFactory* factory = nullptr;
   if (FAILED(COleObjectFactory::GetClassObject(CLSID_TrelvoxCtrl, IID_IClassFactory,
                                                reinterpret_cast<void**>(&factory))))
     return nullptr;
@@ -72,7 +72,7 @@ CTrelvoxCtrl* CreateControlThroughFactory() {
   HRESULT hr = factory->CreateInstance(nullptr, IID_IDispatch, &object);
   factory->Release();
   if (FAILED(hr)) return nullptr;
-  return static_cast<CTrelvoxCtrl*>(static_cast<COleControl*>(static_cast<IDispatch*>(object)));
+  return static_cast<CTrelvoxCtrl*>(static_cast<COleControl*>(static_cast<ICtlDispatch*>(object)));
 }
 
 }  // namespace trelvox

@@ -35,7 +35,7 @@ class CTrelvoxApp : public COleControlModule {
 COleObjectFactory& TrelvoxCtrlFactory();
 COleObjectFactory& TrelvoxPropPageFactory();
 
-// Creates a control through the module's class object (IClassFactory::CreateInstance), as a
+// Creates a control through the module's class object (ICtlClassFactory::CreateInstance), as a
 // host does; the caller owns one reference.
 CTrelvoxCtrl* CreateControlThroughFactory();
 

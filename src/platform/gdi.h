@@ -21,31 +21,11 @@ namespace trelvox {
 class CDC;
 class CWnd;
 
-// What GetPixel answers outside a bitmap.
-constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;
-
-// Raster operation of BitBlt.
-constexpr DWORD SRCCOPY = 0x00CC0020u;
-
-// Pen styles. A styled pen paints its gaps in the background colour (the background mode is
-// always opaque).
-constexpr int PS_SOLID = 0;
-constexpr int PS_DASH = 1;        // 18 on, 6 off
-constexpr int PS_DOT = 2;         // 3 on, 3 off
-constexpr int PS_DASHDOT = 3;     // 9 on, 6 off, 3 on, 6 off
-constexpr int PS_DASHDOTDOT = 4;  // 9 on, 3 off, 3 on, 3 off, 3 on, 3 off
-constexpr int PS_NULL = 5;        // draws nothing
-
-// DrawText formats.
-constexpr UINT DT_TOP = 0x0000;
-constexpr UINT DT_LEFT = 0x0000;
-constexpr UINT DT_CENTER = 0x0001;
-constexpr UINT DT_RIGHT = 0x0002;
-constexpr UINT DT_VCENTER = 0x0004;  // single line only
-constexpr UINT DT_BOTTOM = 0x0008;   // single line only
-constexpr UINT DT_SINGLELINE = 0x0020;
-constexpr UINT DT_NOCLIP = 0x0100;
-constexpr UINT DT_CALCRECT = 0x0400;
+// CLR_INVALID is what GetPixel answers outside a bitmap; SRCCOPY the one raster operation of
+// BitBlt. A styled pen (PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT) paints its gaps in the
+// background colour (the background mode is always opaque): PS_DASH 18 on, 6 off; PS_DOT 3 on,
+// 3 off; PS_DASHDOT 9 on, 6 off, 3 on, 6 off; PS_DASHDOTDOT 9 on, 3 off, 3 on, 3 off, 3 on, 3 off;
+// PS_NULL draws nothing. DT_VCENTER and DT_BOTTOM apply to a single line only.
 
 // 32-bit pixels, row-major, top row first. A bitmap of zero width or height is valid and holds
 // no pixels.

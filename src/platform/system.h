@@ -10,18 +10,8 @@
 
 namespace trelvox {
 
-struct GUID {
-  uint32_t Data1 = 0;
-  uint16_t Data2 = 0;
-  uint16_t Data3 = 0;
-  uint8_t Data4[8] = {};
-  friend bool operator==(const GUID&, const GUID&) = default;
-};
-using IID = GUID;
-using CLSID = GUID;
-
-// A fresh random version-4 GUID from the system's random source.
-HRESULT CoCreateGuid(GUID* guid);
+// CoCreateGuid(GUID*): a fresh random version-4 GUID from the system's random source (the
+// backend's face declares it; on Windows it is the system's).
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" and back.
 std::string GuidToString(const GUID& guid);
 bool GuidFromString(const std::string& text, GUID* guid);
@@ -53,7 +43,6 @@ const char* TempPathVariable();
 // the system's own look-ups (the temporary directory) see it.
 void SetEnv(const std::string& name, const char* value);
 
-constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 // Makes a file writable by its owner again (the "normal" attributes); FALSE when it fails.
 BOOL SetFileAttributes(const std::string& path, DWORD attributes);
 // Removes a file (never a directory); FALSE when it fails.

@@ -1,63 +1,14 @@
-// Plain value types and result codes of the control platform.
+// Plain value types of the control platform: the system's (its types, result codes, colours and
+// constants, from the backend's platform_native.h, first) and the geometry's points, sizes and
+// rectangles.
 #pragma once
+
+#include "platform_native.h"
 
 #include <algorithm>
 #include <cstdint>
 
 namespace trelvox {
-
-using BOOL = int32_t;
-using UINT = uint32_t;
-using LONG = int32_t;
-using DWORD = uint32_t;
-using HRESULT = int32_t;
-using DISPID = int32_t;
-using COLORREF = uint32_t;   // 0x00BBGGRR
-using OLE_COLOR = uint32_t;  // a COLORREF, or 0x80000000 | system colour index
-
-constexpr BOOL TRUE = 1;
-constexpr BOOL FALSE = 0;
-
-constexpr COLORREF RGB(uint8_t r, uint8_t g, uint8_t b) {
-  return COLORREF(r) | (COLORREF(g) << 8) | (COLORREF(b) << 16);
-}
-constexpr uint8_t GetRValue(COLORREF c) { return uint8_t(c & 0xFF); }
-constexpr uint8_t GetGValue(COLORREF c) { return uint8_t((c >> 8) & 0xFF); }
-constexpr uint8_t GetBValue(COLORREF c) { return uint8_t((c >> 16) & 0xFF); }
-
-// Result codes.
-constexpr HRESULT S_OK = 0;
-constexpr HRESULT S_FALSE = 1;
-constexpr HRESULT E_NOTIMPL = HRESULT(0x80004001u);
-constexpr HRESULT E_NOINTERFACE = HRESULT(0x80004002u);
-constexpr HRESULT E_POINTER = HRESULT(0x80004003u);
-constexpr HRESULT E_FAIL = HRESULT(0x80004005u);
-constexpr HRESULT E_UNEXPECTED = HRESULT(0x8000FFFFu);
-constexpr HRESULT E_OUTOFMEMORY = HRESULT(0x8007000Eu);
-constexpr HRESULT E_INVALIDARG = HRESULT(0x80070057u);
-constexpr HRESULT DISP_E_UNKNOWNINTERFACE = HRESULT(0x80020001u);
-constexpr HRESULT DISP_E_MEMBERNOTFOUND = HRESULT(0x80020003u);
-constexpr HRESULT DISP_E_PARAMNOTFOUND = HRESULT(0x80020004u);
-constexpr HRESULT DISP_E_TYPEMISMATCH = HRESULT(0x80020005u);
-constexpr HRESULT DISP_E_UNKNOWNNAME = HRESULT(0x80020006u);
-constexpr HRESULT DISP_E_BADVARTYPE = HRESULT(0x80020008u);
-constexpr HRESULT DISP_E_EXCEPTION = HRESULT(0x80020009u);
-constexpr HRESULT DISP_E_OVERFLOW = HRESULT(0x8002000Au);
-constexpr HRESULT DISP_E_BADPARAMCOUNT = HRESULT(0x8002000Eu);
-constexpr HRESULT CLASS_E_NOAGGREGATION = HRESULT(0x80040110u);
-constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = HRESULT(0x80040111u);
-constexpr HRESULT SELFREG_E_TYPELIB = HRESULT(0x80040200u);
-constexpr HRESULT SELFREG_E_CLASS = HRESULT(0x80040201u);
-constexpr HRESULT STG_E_INVALIDHEADER = HRESULT(0x800300FBu);
-constexpr HRESULT STG_E_OLDFORMAT = HRESULT(0x80030104u);
-
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
-
-// Stock dispatch identifiers.
-constexpr DISPID DISPID_UNKNOWN = -1;
-constexpr DISPID DISPID_BACKCOLOR = -501;
-constexpr DISPID DISPID_FONT = -512;
 
 struct CPoint {
   int32_t x = 0;

@@ -11,7 +11,6 @@
 #include "support/support.h"
 #include "support/wave_files.h"
 
-// (After the platform's declarations: the system's macros of the same names are used below.)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 

@@ -43,7 +43,7 @@ inline HRESULT Invoke(CControlHarness& h, const std::string& name, WORD flags,
   std::vector<DISPID> ids;
   HRESULT hr = h.Ctrl().GetIDsOfNames({name}, &ids);
   if (FAILED(hr)) return hr;
-  EXCEPINFO ex;
+  CExcepInfo ex;
   UINT err = UINT(-1);
   hr = h.Ctrl().Invoke(ids[0], flags, args, result, &ex, &err);
   if (error) *error = ex.description;

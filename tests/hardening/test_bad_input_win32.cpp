@@ -2,8 +2,6 @@
 // not there, pipes, alternate data streams, a file another handle holds exclusively, a
 // read-only file. Each is refused with a message that starts with the path, or loads; none
 // hangs, and a refusal keeps what is loaded.
-// (The platform's declarations come first: the system's macros that share their names are
-// defined after them.)
 #include "hardening/bad_input.h"
 #include "support/watchdog.h"
 
@@ -194,7 +192,7 @@ TEST_F(BadInputWin32, AnAlternateDataStreamLoadsWhereTheFileSystemHasThem) {
     w.h = ::CreateFileW(Wide(stream).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (w.h == INVALID_HANDLE_VALUE) GTEST_SKIP() << "this file system has no alternate data streams (Wine)";
     const std::string bytes = Header40() + PatternData(1000);
-    ::DWORD written = 0;
+    DWORD written = 0;
     ASSERT_TRUE(::WriteFile(w.h, bytes.data(), DWORD(bytes.size()), &written, nullptr));
   }
   std::string error;

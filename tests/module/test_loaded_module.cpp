@@ -40,7 +40,7 @@ class LoadedModuleTest : public ::testing::Test {
     std::vector<DISPID> ids;
     HRESULT hr = c->GetIDsOfNames({name}, &ids);
     if (FAILED(hr)) return hr;
-    EXCEPINFO ex;
+    CExcepInfo ex;
     return c->Invoke(ids[0], flags, args, result, &ex, nullptr);
   }
 
@@ -95,7 +95,7 @@ TEST_F(LoadedModuleTest, RegisterCreateByProgIdCallReleaseUnregister) {
     EXPECT_EQ(server->CanUnloadNow(), S_OK);
 
     // A server lock keeps the module as an object does; an unlock without a lock is ignored.
-    IClassFactory* factory = nullptr;
+    ICtlClassFactory* factory = nullptr;
     ASSERT_EQ(server->GetClassObject(CLSID_TrelvoxCtrl, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
     factory->LockServer(TRUE);
     EXPECT_EQ(server->CanUnloadNow(), S_FALSE);
@@ -106,7 +106,7 @@ TEST_F(LoadedModuleTest, RegisterCreateByProgIdCallReleaseUnregister) {
     ASSERT_EQ(server->GetClassObject(CLSID_TrelvoxPropPage, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
     ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPropertyPage, &page), S_OK);
     EXPECT_EQ(server->CanUnloadNow(), S_FALSE);
-    static_cast<IPropertyPage*>(page)->Release();
+    static_cast<ICtlPropertyPage*>(page)->Release();
     EXPECT_EQ(server->CanUnloadNow(), S_OK);
   }
 
@@ -146,11 +146,11 @@ TEST_F(LoadedModuleTest, DamagedRegistryIsLeftAsItWas) {
 
 TEST_F(LoadedModuleTest, ClassObjectsOfTheModule) {
   void* object = &object;
-  EXPECT_EQ(m_module->GetClassObject(GUID{0x1234}, IID_IClassFactory, &object), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(m_module->GetClassObject(GUID{0x1234, 0, 0, {}}, IID_IClassFactory, &object), CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(object, nullptr);
   EXPECT_EQ(m_module->GetClassObject(CLSID_TrelvoxCtrl, IID_IDispatch, &object), E_NOINTERFACE);
   EXPECT_EQ(m_module->GetClassObject(CLSID_TrelvoxCtrl, IID_IClassFactory, nullptr), E_POINTER);
-  IClassFactory* factory = nullptr;
+  ICtlClassFactory* factory = nullptr;
   ASSERT_EQ(m_module->GetClassObject(CLSID_TrelvoxCtrl, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
   EXPECT_EQ(factory->CreateInstance(factory, IID_IDispatch, &object), CLASS_E_NOAGGREGATION);
   EXPECT_EQ(factory->CreateInstance(nullptr, IID_IPropertyPage, &object), E_NOINTERFACE);

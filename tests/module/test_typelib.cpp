@@ -72,7 +72,7 @@ TEST(TypeLib, FollowsAnyTable) {
   method.type = VarKind::Long;
   method.params = {{"lHow", VarKind::Long}, {"pOut", VarKind::LongRef}};
   CDispatchTable table({prop, method}, {{1, "Done", {{"sWhat", VarKind::String}}}});
-  CControlTypeNames n{GUID{1}, "L", "", "", GUID{2}, "_D", "", GUID{3}, "_E", "", GUID{4}, "C", ""};
+  CControlTypeNames n{GUID{1, 0, 0, {}}, "L", "", "", GUID{2, 0, 0, {}}, "_D", "", GUID{3, 0, 0, {}}, "_E", "", GUID{4, 0, 0, {}}, "C", ""};
   const std::string odl = PrintOdl(BuildControlTypeLib(n, table));
   for (const char* line : {"\t\t\t[id(1), helpstring(\"the shade\")] OLE_COLOR Shade;\n",
                            "\t\t\t[id(2)] long Go(long lHow, long* pOut);\n",
@@ -159,10 +159,10 @@ TEST(Resources, ToolboxBitmapIs16By15In16Colours) {
 }
 
 TEST(PropertyPage, FromItsClassObject) {
-  IClassFactory* factory = nullptr;
+  ICtlClassFactory* factory = nullptr;
   ASSERT_EQ(DllGetClassObject(CLSID_TrelvoxPropPage, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
   const long base = AfxOleLockCount();
-  IPropertyPage* page = nullptr;
+  ICtlPropertyPage* page = nullptr;
   ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPropertyPage, reinterpret_cast<void**>(&page)), S_OK);
   void* none = nullptr;
   EXPECT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, &none), E_NOINTERFACE);  // a page is no control
@@ -170,7 +170,7 @@ TEST(PropertyPage, FromItsClassObject) {
   factory->Release();
   EXPECT_EQ(AfxOleLockCount(), base + 1);  // a live object of the module
 
-  PROPPAGEINFO info;
+  CPropPageInfo info;
   ASSERT_EQ(page->GetPageInfo(&info), S_OK);
   EXPECT_EQ(info.title, "General");
   EXPECT_EQ(info.size, (CSize{375, 101}));  // 250 x 62 dialog units of an 8-point face
@@ -178,7 +178,7 @@ TEST(PropertyPage, FromItsClassObject) {
   // The page holds the objects it is given until it is given others.
   {
     CControlHarness harness;
-    IUnknown* ctrl = static_cast<IDispatch*>(&harness.Ctrl());
+    ICtlUnknown* ctrl = static_cast<ICtlDispatch*>(&harness.Ctrl());
     UINT refs = ctrl->AddRef() - 1;
     ctrl->Release();
     ASSERT_EQ(page->SetObjects({ctrl}), S_OK);

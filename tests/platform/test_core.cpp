@@ -124,12 +124,12 @@ TEST(File, TheIdentitySaysWhetherAPathStillNamesTheSameUnchangedFile) {
 TEST(System, GuidsAreRandomVersion4AndRoundTrip) {
   std::set<std::string> seen;
   for (int i = 0; i < 50; ++i) {
-    GUID g;
+    GUID g{};
     ASSERT_EQ(CoCreateGuid(&g), S_OK);
     EXPECT_EQ(g.Data3 >> 12, 4);
     EXPECT_EQ(g.Data4[0] & 0xC0, 0x80);
     std::string s = GuidToString(g);
-    GUID back;
+    GUID back{};
     ASSERT_TRUE(GuidFromString(s, &back));
     EXPECT_EQ(back, g);
     seen.insert(s);

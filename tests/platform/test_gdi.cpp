@@ -185,8 +185,8 @@ TEST(LineTo, FarEndsFollowTheSameSlopeAsNearOnes) {
   // Lines through the middle of the bitmap, once from and to nearby points, once from and to
   // points two billion pixels away along the same slope.
   for (CPoint step : {CPoint(2, 1), CPoint(-2, 1), CPoint(1, 2), CPoint(3, -2), CPoint(-5, -4), CPoint(4, 5)}) {
-    CBitmap near(16, 16, kPaper), far(16, 16, kPaper);
-    MemoryDC nearDc(&near), farDc(&far);
+    CBitmap nearBits(16, 16, kPaper), farBits(16, 16, kPaper);
+    MemoryDC nearDc(&nearBits), farDc(&farBits);
     CPen pen(PS_SOLID, 1, kInk);
     nearDc.SelectObject(&pen);
     farDc.SelectObject(&pen);
@@ -195,7 +195,7 @@ TEST(LineTo, FarEndsFollowTheSameSlopeAsNearOnes) {
     nearDc.LineTo(8 + step.x * 8, 8 + step.y * 8);
     farDc.MoveTo(8 - step.x * k, 8 - step.y * k);
     farDc.LineTo(8 + step.x * k, 8 + step.y * k);
-    EXPECT_EQ(Picture(far, kInk), Picture(near, kInk)) << step.x << "/" << step.y;
+    EXPECT_EQ(Picture(farBits, kInk), Picture(nearBits, kInk)) << step.x << "/" << step.y;
   }
 }
 
@@ -390,13 +390,13 @@ std::vector<bool> FocusDots(const CRect& rect, int w, int h) {
   std::vector<bool> dots(size_t(w) * h, false);
   // Edges far outside the bitmap are walked from just outside it, moved by an even number of
   // pixels so that every path pixel on the bitmap keeps the parity of its place on the path.
-  auto near = [](int64_t v, int64_t limit) {
+  auto justOutside = [](int64_t v, int64_t limit) {
     if (v < -2) return -2 - (v & 1);
     if (v > limit + 2) return limit + 2 + ((v - limit) & 1);
     return v;
   };
-  const int64_t l = near(std::min(rect.left, rect.right), w), r = near(std::max(rect.left, rect.right), w);
-  const int64_t t = near(std::min(rect.top, rect.bottom), h), b = near(std::max(rect.top, rect.bottom), h);
+  const int64_t l = justOutside(std::min(rect.left, rect.right), w), r = justOutside(std::max(rect.left, rect.right), w);
+  const int64_t t = justOutside(std::min(rect.top, rect.bottom), h), b = justOutside(std::max(rect.top, rect.bottom), h);
   if (l == r || t == b) return dots;
   int64_t x = r - 1, y = t, k = 0;
   const struct { int dx, dy; int64_t n; } legs[] = {

@@ -20,7 +20,7 @@ CTempDir::CTempDir() {
   if (real && *real) base = real;
   // A new directory of a random name: creation fails rather than reuse one that is there.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    GUID g;
+    GUID g{};
     if (FAILED(CoCreateGuid(&g))) break;
     std::string name = GuidToString(g).substr(1, 8);
     std::string path = JoinPath(base, "trelvox-test-" + name);
@@ -94,7 +94,7 @@ HRESULT CControlHarness::Call(const std::string& name, std::vector<CVariant> arg
   std::vector<DISPID> ids;
   HRESULT hr = m_ctrl->GetIDsOfNames({name}, &ids);
   if (FAILED(hr)) return hr;
-  EXCEPINFO ex;
+  CExcepInfo ex;
   UINT argErr = 0;
   hr = m_ctrl->Invoke(ids[0], DISPATCH_METHOD, args, result, &ex, &argErr);
   if (error) *error = ex.description;

@@ -1,6 +1,4 @@
 // The tests' file-system helpers over the Windows API.
-// (The platform's declarations come first: the system's macros that share their names are
-// defined after them and used only below.)
 #include "support/support.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -55,7 +53,7 @@ bool MakeFifo(const std::string&) { return false; }
 std::string NullDevicePath() { return "NUL"; }
 
 int OpenDescriptors() {
-  ::DWORD handles = 0;
+  DWORD handles = 0;
   ::GetProcessHandleCount(::GetCurrentProcess(), &handles);
   return int(handles) + int(::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS));
 }

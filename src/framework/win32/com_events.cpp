@@ -21,7 +21,7 @@ inline void Drop(CONNECTDATA& d) { d.pUnk->Release(); }
 template <typename Interface, typename Item>
 class CEnum final : public CComObject<Interface> {
  public:
-  CEnum(const ::IID& iid, std::vector<Item> items, size_t position = 0)
+  CEnum(const IID& iid, std::vector<Item> items, size_t position = 0)
       : m_iid(iid), m_items(std::move(items)), m_pos(position) {
     for (Item& i : m_items) Hold(i);
     AfxOleLockApp();
@@ -31,7 +31,7 @@ class CEnum final : public CComObject<Interface> {
     AfxOleUnlockApp();
   }
 
-  ::HRESULT STDMETHODCALLTYPE Next(ULONG count, Item* items, ULONG* fetched) override {
+  HRESULT STDMETHODCALLTYPE Next(ULONG count, Item* items, ULONG* fetched) override {
     if (!items) return E_POINTER;
     if (!fetched && count != 1) return E_INVALIDARG;
     ULONG n = 0;
@@ -42,7 +42,7 @@ class CEnum final : public CComObject<Interface> {
     if (fetched) *fetched = n;
     return n == count ? S_OK : S_FALSE;
   }
-  ::HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
+  HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
     if (count > m_items.size() - m_pos) {
       m_pos = m_items.size();
       return S_FALSE;
@@ -50,11 +50,11 @@ class CEnum final : public CComObject<Interface> {
     m_pos += count;
     return S_OK;
   }
-  ::HRESULT STDMETHODCALLTYPE Reset() override {
+  HRESULT STDMETHODCALLTYPE Reset() override {
     m_pos = 0;
     return S_OK;
   }
-  ::HRESULT STDMETHODCALLTYPE Clone(Interface** copy) override {
+  HRESULT STDMETHODCALLTYPE Clone(Interface** copy) override {
     if (!copy) return E_POINTER;
     *copy = nullptr;
     return Guarded([&] {
@@ -64,10 +64,10 @@ class CEnum final : public CComObject<Interface> {
   }
 
  protected:
-  bool Answers(const ::IID& iid) const override { return IsEqualIID(iid, m_iid); }
+  bool Answers(const IID& iid) const override { return IsEqualIID(iid, m_iid); }
 
  private:
-  const ::IID& m_iid;
+  const IID& m_iid;
   std::vector<Item> m_items;
   size_t m_pos;
 };
@@ -81,13 +81,13 @@ class CConnectionPoint final : public IConnectionPoint {
  public:
   // sink: the interface each sink must answer; also: a second one it may answer instead
   // (IDispatch for the event dispinterface), or null.
-  CConnectionPoint(CComControl& object, const ::IID& sink, const ::IID* also)
+  CConnectionPoint(CComControl& object, const IID& sink, const IID* also)
       : m_object(object), m_iid(sink), m_also(also) {}
   ~CConnectionPoint() { DisconnectAll(); }
 
-  ::HRESULT STDMETHODCALLTYPE QueryInterface(const ::IID& iid, void** out) override {
+  HRESULT STDMETHODCALLTYPE QueryInterface(const IID& iid, void** out) override {
     if (!out) return E_POINTER;
-    if (IsEqualIID(iid, ::IID_IUnknown) || IsEqualIID(iid, IID_IConnectionPoint)) {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IConnectionPoint)) {
       *out = static_cast<IConnectionPoint*>(this);
       AddRef();
       return S_OK;
@@ -98,22 +98,22 @@ class CConnectionPoint final : public IConnectionPoint {
   ULONG STDMETHODCALLTYPE AddRef() override { return m_object.AddRef(); }
   ULONG STDMETHODCALLTYPE Release() override { return m_object.Release(); }
 
-  ::HRESULT STDMETHODCALLTYPE GetConnectionInterface(::IID* iid) override {
+  HRESULT STDMETHODCALLTYPE GetConnectionInterface(IID* iid) override {
     if (!iid) return E_POINTER;
     *iid = m_iid;
     return S_OK;
   }
-  ::HRESULT STDMETHODCALLTYPE GetConnectionPointContainer(IConnectionPointContainer** container) override {
+  HRESULT STDMETHODCALLTYPE GetConnectionPointContainer(IConnectionPointContainer** container) override {
     if (!container) return E_POINTER;
     return m_object.QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(container));
   }
-  ::HRESULT STDMETHODCALLTYPE Advise(::IUnknown* sink, ::DWORD* cookie) override {
+  HRESULT STDMETHODCALLTYPE Advise(IUnknown* sink, DWORD* cookie) override {
     if (!cookie) return E_POINTER;
     *cookie = 0;
     if (!sink) return E_POINTER;
-    return Guarded([&]() -> ::HRESULT {
-      auto held = QueryRef<::IUnknown>(sink, m_iid);
-      if (!held && m_also) held = QueryRef<::IUnknown>(sink, *m_also);
+    return Guarded([&]() -> HRESULT {
+      auto held = QueryRef<IUnknown>(sink, m_iid);
+      if (!held && m_also) held = QueryRef<IUnknown>(sink, *m_also);
       if (!held) return CONNECT_E_CANNOTCONNECT;
       if (++m_next == 0) ++m_next;  // 0 is no cookie
       m_sinks.push_back({held.Get(), m_next});
@@ -122,17 +122,17 @@ class CConnectionPoint final : public IConnectionPoint {
       return S_OK;
     });
   }
-  ::HRESULT STDMETHODCALLTYPE Unadvise(::DWORD cookie) override {
+  HRESULT STDMETHODCALLTYPE Unadvise(DWORD cookie) override {
     for (auto i = m_sinks.begin(); i != m_sinks.end(); ++i) {
       if (i->dwCookie != cookie) continue;
-      ::IUnknown* sink = i->pUnk;
+      IUnknown* sink = i->pUnk;
       m_sinks.erase(i);
       sink->Release();  // last: the sink's release may call back here
       return S_OK;
     }
     return CONNECT_E_NOCONNECTION;
   }
-  ::HRESULT STDMETHODCALLTYPE EnumConnections(IEnumConnections** out) override {
+  HRESULT STDMETHODCALLTYPE EnumConnections(IEnumConnections** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
     return Guarded([&] {
@@ -147,7 +147,7 @@ class CConnectionPoint final : public IConnectionPoint {
     for (auto& d : now) d.pUnk->AddRef();
     return now;
   }
-  bool IsConnected(::DWORD cookie) const {
+  bool IsConnected(DWORD cookie) const {
     for (const auto& d : m_sinks)
       if (d.dwCookie == cookie) return true;
     return false;
@@ -160,10 +160,10 @@ class CConnectionPoint final : public IConnectionPoint {
 
  private:
   CComControl& m_object;
-  const ::IID m_iid;
-  const ::IID* m_also;
+  const IID m_iid;
+  const IID* m_also;
   std::vector<CONNECTDATA> m_sinks;
-  ::DWORD m_next = 0;
+  DWORD m_next = 0;
 };
 
 class CEventFacet final : public CComFacet,
@@ -173,13 +173,13 @@ class CEventFacet final : public CComFacet,
  public:
   explicit CEventFacet(CComControl& object)
       : CComFacet(object),
-        m_events(object, ToSystem(object.Control()->GetEventIID()), &::IID_IDispatch),
+        m_events(object, object.Control()->GetEventIID(), &IID_IDispatch),
         m_notify(object, IID_IPropertyNotifySink, nullptr) {
     m_cookie = object.Control()->Advise(this);
   }
   ~CEventFacet() override { m_object.Control()->Unadvise(m_cookie); }
 
-  void* Find(const ::IID& iid) override {
+  void* Find(const IID& iid) override {
     if (IsEqualIID(iid, IID_IConnectionPointContainer)) return static_cast<IConnectionPointContainer*>(this);
     if (IsEqualIID(iid, IID_IProvideClassInfo) || IsEqualIID(iid, IID_IProvideClassInfo2))
       return static_cast<IProvideClassInfo2*>(this);
@@ -193,7 +193,7 @@ class CEventFacet final : public CComFacet,
   TRELVOX_COM_FACET_UNKNOWN
 
   // IConnectionPointContainer
-  ::HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** out) override {
+  HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
     return Guarded([&] {
@@ -201,10 +201,10 @@ class CEventFacet final : public CComFacet,
       return S_OK;
     });
   }
-  ::HRESULT STDMETHODCALLTYPE FindConnectionPoint(const ::IID& iid, IConnectionPoint** out) override {
+  HRESULT STDMETHODCALLTYPE FindConnectionPoint(const IID& iid, IConnectionPoint** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
-    ::IID each;
+    IID each;
     for (CConnectionPoint* cp : {&m_events, &m_notify}) {
       cp->GetConnectionInterface(&each);
       if (IsEqualIID(iid, each)) {
@@ -217,17 +217,17 @@ class CEventFacet final : public CComFacet,
   }
 
   // IProvideClassInfo2
-  ::HRESULT STDMETHODCALLTYPE GetClassInfo(ITypeInfo** info) override {
+  HRESULT STDMETHODCALLTYPE GetClassInfo(ITypeInfo** info) override {
     if (!info) return E_POINTER;
-    return LoadTypeInfo(ToSystem(m_object.Control()->GetClassID()), info);
+    return LoadTypeInfo(m_object.Control()->GetClassID(), info);
   }
-  ::HRESULT STDMETHODCALLTYPE GetGUID(::DWORD kind, ::GUID* guid) override {
+  HRESULT STDMETHODCALLTYPE GetGUID(DWORD kind, GUID* guid) override {
     if (!guid) return E_POINTER;
     if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) {
       *guid = GUID_NULL;
       return E_INVALIDARG;
     }
-    *guid = ToSystem(m_object.Control()->GetEventIID());
+    *guid = m_object.Control()->GetEventIID();
     return S_OK;
   }
 
@@ -242,14 +242,14 @@ class CEventFacet final : public CComFacet,
       return;
     }
     for (auto& d : sinks) {
-      if (m_events.IsConnected(d.dwCookie)) Tell(static_cast<::IDispatch*>(d.pUnk), event, args);
+      if (m_events.IsConnected(d.dwCookie)) Tell(static_cast<IDispatch*>(d.pUnk), event, args);
       d.pUnk->Release();
     }
   }
 
   // The property id changed, or (request) is about to: the property sinks are told. A sink that
   // answers S_FALSE to a request refuses the change.
-  bool Notify(::DISPID id, bool request) {
+  bool Notify(DISPID id, bool request) {
     std::vector<CONNECTDATA> sinks;
     try {
       sinks = m_notify.Snapshot();
@@ -259,7 +259,7 @@ class CEventFacet final : public CComFacet,
     bool allowed = true;
     for (auto& d : sinks) {
       if (m_notify.IsConnected(d.dwCookie)) {
-        auto* sink = static_cast<::IPropertyNotifySink*>(d.pUnk);
+        auto* sink = static_cast<IPropertyNotifySink*>(d.pUnk);
         if (!request)
           sink->OnChanged(id);
         else if (allowed && sink->OnRequestEdit(id) == S_FALSE)
@@ -271,9 +271,9 @@ class CEventFacet final : public CComFacet,
   }
 
  private:
-  static void Tell(::IDispatch* sink, const EventMember& event, const std::vector<CVariant>& args) {
+  static void Tell(IDispatch* sink, const EventMember& event, const std::vector<CVariant>& args) {
     const size_t n = args.size();
-    std::vector<::VARIANT> v;
+    std::vector<VARIANT> v;
     try {
       v.resize(n);
     } catch (...) {
@@ -283,12 +283,12 @@ class CEventFacet final : public CComFacet,
     bool ok = true;
     for (size_t i = 0; i < n; ++i) ok = ToVariant(args[i], &v[n - 1 - i]) && ok;
     if (ok) {
-      DISPPARAMS params{v.data(), nullptr, ::UINT(n), 0};
-      ::VARIANT result;
+      DISPPARAMS params{v.data(), nullptr, UINT(n), 0};
+      VARIANT result;
       VariantInit(&result);
-      ::EXCEPINFO excep;
+      EXCEPINFO excep;
       std::memset(&excep, 0, sizeof excep);
-      ::UINT argErr = 0;
+      UINT argErr = 0;
       sink->Invoke(event.id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, &excep, &argErr);
       VariantClear(&result);
       SysFreeString(excep.bstrSource);
@@ -313,11 +313,11 @@ CEventFacet* EventsOf(CComControl& object) {
 
 std::unique_ptr<CComFacet> MakeEventFacet(CComControl& object) { return std::make_unique<CEventFacet>(object); }
 
-void NotifyPropertyChanged(CComControl& object, ::DISPID id) {
+void NotifyPropertyChanged(CComControl& object, DISPID id) {
   if (CEventFacet* events = EventsOf(object)) events->Notify(id, false);
 }
 
-bool RequestPropertyEdit(CComControl& object, ::DISPID id) {
+bool RequestPropertyEdit(CComControl& object, DISPID id) {
   CEventFacet* events = EventsOf(object);
   return !events || events->Notify(id, true);
 }

@@ -27,10 +27,10 @@ CY PointsToCy(float points) {
 
 float CyToPoints(const CY& cy) { return float(double(cy.int64) / 10000.0); }
 
-bool ReadFont(::IFont* font, FontParts parts, CFontDesc* out) {
-  ::BSTR name = nullptr;
+bool ReadFont(IFont* font, FontParts parts, CFontDesc* out) {
+  BSTR name = nullptr;
   CY size{};
-  ::BOOL bold = 0, italic = 0, underline = 0, strike = 0;
+  BOOL bold = 0, italic = 0, underline = 0, strike = 0;
   bool ok = SUCCEEDED(font->get_Name(&name)) && SUCCEEDED(font->get_Size(&size));
   if (parts == FontParts::FaceAndSize) {
     ok = ok && name;
@@ -56,10 +56,10 @@ bool ReadFont(::IFont* font, FontParts parts, CFontDesc* out) {
   return ok;
 }
 
-bool ReadFont(::IFont* font, CFontDesc* out) { return ReadFont(font, FontParts::All, out); }
+bool ReadFont(IFont* font, CFontDesc* out) { return ReadFont(font, FontParts::All, out); }
 
-void WriteFont(::IFont* font, const CFontDesc& desc) {
-  if (::BSTR name = ToBstr(desc.face)) {
+void WriteFont(IFont* font, const CFontDesc& desc) {
+  if (BSTR name = ToBstr(desc.face)) {
     font->put_Name(name);
     SysFreeString(name);
   }
@@ -70,7 +70,7 @@ void WriteFont(::IFont* font, const CFontDesc& desc) {
   font->put_Strikethrough(desc.strikethrough);
 }
 
-::HRESULT MakeFont(const CFontDesc& desc, ::IFont** font) {
+HRESULT MakeFont(const CFontDesc& desc, IFont** font) {
   std::wstring name = win32::Widen(desc.face);
   FONTDESC fd{};
   fd.cbSizeofstruct = sizeof fd;
@@ -87,17 +87,17 @@ void WriteFont(::IFont* font, const CFontDesc& desc) {
 class CFontHolder;
 
 // What the font object tells of its changes; it goes to the holder while it is connected.
-class CFontSink final : public CComObject<::IPropertyNotifySink> {
+class CFontSink final : public CComObject<IPropertyNotifySink> {
  public:
   explicit CFontSink(CFontHolder* holder) : m_holder(holder) { AfxOleLockApp(); }
   ~CFontSink() override { AfxOleUnlockApp(); }
   void Disconnect() { m_holder = nullptr; }
 
-  ::HRESULT STDMETHODCALLTYPE OnChanged(::DISPID) override;
-  ::HRESULT STDMETHODCALLTYPE OnRequestEdit(::DISPID) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnChanged(DISPID) override;
+  HRESULT STDMETHODCALLTYPE OnRequestEdit(DISPID) override { return S_OK; }
 
  protected:
-  bool Answers(const ::IID& iid) const override { return IsEqualIID(iid, IID_IPropertyNotifySink); }
+  bool Answers(const IID& iid) const override { return IsEqualIID(iid, IID_IPropertyNotifySink); }
 
  private:
   CFontHolder* m_holder;
@@ -108,20 +108,20 @@ class CFontHolder final : public CFontFacet {
   using CFontFacet::CFontFacet;
   ~CFontHolder() override { Detach(); }
 
-  void* Find(const ::IID&) override { return nullptr; }
+  void* Find(const IID&) override { return nullptr; }
   void Close() override { Detach(); }
 
-  ::HRESULT GetFontObject(const CFontDesc& font, ::VARIANT* out) override {
+  HRESULT GetFontObject(const CFontDesc& font, VARIANT* out) override {
     if (!out) return E_POINTER;
     if (m_font && !(font == m_desc)) Detach();
     if (!m_font) {
-      ::HRESULT hr = Attach(font);
+      HRESULT hr = Attach(font);
       if (FAILED(hr)) return hr;
     }
-    ::IFontDisp* disp = nullptr;
-    ::HRESULT hr = m_font->QueryInterface(IID_IFontDisp, reinterpret_cast<void**>(&disp));
+    IFontDisp* disp = nullptr;
+    HRESULT hr = m_font->QueryInterface(IID_IFontDisp, reinterpret_cast<void**>(&disp));
     if (FAILED(hr)) return hr;
-    out->vt = ::VT_DISPATCH;
+    out->vt = VT_DISPATCH;
     out->pdispVal = disp;
     return S_OK;
   }
@@ -155,9 +155,9 @@ class CFontHolder final : public CFontFacet {
   }
 
  private:
-  ::HRESULT Attach(const CFontDesc& desc) {
-    ::IFont* font = nullptr;
-    ::HRESULT hr = MakeFont(desc, &font);
+  HRESULT Attach(const CFontDesc& desc) {
+    IFont* font = nullptr;
+    HRESULT hr = MakeFont(desc, &font);
     if (FAILED(hr)) return hr;
     auto* sink = new (std::nothrow) CFontSink(this);
     if (!sink) {
@@ -166,7 +166,7 @@ class CFontHolder final : public CFontFacet {
     }
     IConnectionPointContainer* container = nullptr;
     IConnectionPoint* point = nullptr;
-    ::DWORD cookie = 0;
+    DWORD cookie = 0;
     if (SUCCEEDED(font->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)))) {
       if (SUCCEEDED(container->FindConnectionPoint(IID_IPropertyNotifySink, &point)) &&
           FAILED(point->Advise(sink, &cookie))) {
@@ -191,7 +191,7 @@ class CFontHolder final : public CFontFacet {
 
   void Detach() {
     if (!m_font) return;
-    ::IFont* font = m_font;
+    IFont* font = m_font;
     m_font = nullptr;
     m_sink->Disconnect();
     m_point->Unadvise(m_cookie);
@@ -202,16 +202,16 @@ class CFontHolder final : public CFontFacet {
     m_sink = nullptr;
   }
 
-  ::IFont* m_font = nullptr;
+  IFont* m_font = nullptr;
   CFontSink* m_sink = nullptr;
   IConnectionPoint* m_point = nullptr;
-  ::DWORD m_cookie = 0;
+  DWORD m_cookie = 0;
   CFontDesc m_desc;  // the control's font when this object was made or last followed
   CFontDesc m_seen;  // what the object said then
   bool m_writing = false;
 };
 
-::HRESULT STDMETHODCALLTYPE CFontSink::OnChanged(::DISPID) {
+HRESULT STDMETHODCALLTYPE CFontSink::OnChanged(DISPID) {
   try {
     if (m_holder) m_holder->FontChanged();
   } catch (...) {
@@ -223,20 +223,20 @@ class CFontHolder final : public CFontFacet {
 
 std::unique_ptr<CFontFacet> MakeFontFacet(CComControl& object) { return std::make_unique<CFontHolder>(object); }
 
-bool FontFromVariant(const ::VARIANT& in, CFontDesc* out) {
-  ::IUnknown* object = nullptr;
+bool FontFromVariant(const VARIANT& in, CFontDesc* out) {
+  IUnknown* object = nullptr;
   switch (in.vt) {
-    case ::VT_DISPATCH: object = in.pdispVal; break;
-    case ::VT_UNKNOWN: object = in.punkVal; break;
-    case ::VT_BYREF | ::VT_DISPATCH: object = in.ppdispVal ? *in.ppdispVal : nullptr; break;
-    case ::VT_BYREF | ::VT_UNKNOWN: object = in.ppunkVal ? *in.ppunkVal : nullptr; break;
+    case VT_DISPATCH: object = in.pdispVal; break;
+    case VT_UNKNOWN: object = in.punkVal; break;
+    case VT_BYREF | VT_DISPATCH: object = in.ppdispVal ? *in.ppdispVal : nullptr; break;
+    case VT_BYREF | VT_UNKNOWN: object = in.ppunkVal ? *in.ppunkVal : nullptr; break;
     default: return false;
   }
   return ReadFontObject(object, FontParts::All, out);
 }
 
-bool ReadFontObject(::IUnknown* object, FontParts parts, CFontDesc* out) {
-  auto font = QueryRef<::IFont>(object, IID_IFont);
+bool ReadFontObject(IUnknown* object, FontParts parts, CFontDesc* out) {
+  auto font = QueryRef<IFont>(object, IID_IFont);
   return font && ReadFont(font.Get(), parts, out);
 }
 

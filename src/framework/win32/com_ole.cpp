@@ -11,7 +11,7 @@ namespace ole {
 namespace {
 
 // One ambient property of a site's IDispatch; false when the site does not answer it.
-bool ReadAmbient(::IDispatch* ambient, ::DISPID id, ::VARIANT* value) {
+bool ReadAmbient(IDispatch* ambient, DISPID id, VARIANT* value) {
   VariantInit(value);
   DISPPARAMS none{nullptr, nullptr, 0, 0};
   return SUCCEEDED(ambient->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, value,
@@ -26,15 +26,15 @@ COleFacet::COleFacet(CComControl& object)
     : CComFacet(object), m_siteWithoutWindow(*this), m_oleObject(*this), m_inPlace(*this), m_view(*this),
       m_control(*this) {}
 
-void* COleFacet::Find(const ::IID& iid) {
-  if (IsEqualIID(iid, IID_IOleObject)) return static_cast<::IOleObject*>(&m_oleObject);
+void* COleFacet::Find(const IID& iid) {
+  if (IsEqualIID(iid, IID_IOleObject)) return static_cast<IOleObject*>(&m_oleObject);
   if (IsEqualIID(iid, IID_IOleWindow) || IsEqualIID(iid, IID_IOleInPlaceObject))
-    return static_cast<::IOleInPlaceObject*>(&m_inPlace);
-  if (IsEqualIID(iid, IID_IOleInPlaceActiveObject)) return static_cast<::IOleInPlaceActiveObject*>(&m_inPlace);
-  if (IsEqualIID(iid, IID_IOleControl)) return static_cast<::IOleControl*>(&m_control);
+    return static_cast<IOleInPlaceObject*>(&m_inPlace);
+  if (IsEqualIID(iid, IID_IOleInPlaceActiveObject)) return static_cast<IOleInPlaceActiveObject*>(&m_inPlace);
+  if (IsEqualIID(iid, IID_IOleControl)) return static_cast<IOleControl*>(&m_control);
   if (IsEqualIID(iid, IID_IViewObject) || IsEqualIID(iid, IID_IViewObject2))
-    return static_cast<::IViewObject2*>(&m_view);
-  if (IsEqualIID(iid, IID_IQuickActivate)) return static_cast<::IQuickActivate*>(&m_control);
+    return static_cast<IViewObject2*>(&m_view);
+  if (IsEqualIID(iid, IID_IQuickActivate)) return static_cast<IQuickActivate*>(&m_control);
   return nullptr;
 }
 
@@ -69,17 +69,17 @@ void COleFacet::DropClientSite() {
 
 void COleFacet::ReadAmbients() {
   CAmbients a = m_quickActivated ? m_quick : CAmbients();
-  if (auto ambient = QueryRef<::IDispatch>(m_clientSite.Get(), ::IID_IDispatch)) {
-    ::VARIANT v;
+  if (auto ambient = QueryRef<IDispatch>(m_clientSite.Get(), IID_IDispatch)) {
+    VARIANT v;
     if (ReadAmbient(ambient.Get(), DISPID_AMBIENT_BACKCOLOR, &v) &&
-        SUCCEEDED(VariantChangeType(&v, &v, 0, ::VT_I4)))
+        SUCCEEDED(VariantChangeType(&v, &v, 0, VT_I4)))
       a.backColor = OLE_COLOR(v.lVal);
     VariantClear(&v);
     if (ReadAmbient(ambient.Get(), DISPID_AMBIENT_USERMODE, &v) &&
         SUCCEEDED(VariantChangeType(&v, &v, 0, VT_BOOL)))
       a.userMode = v.boolVal != VARIANT_FALSE;
     VariantClear(&v);
-    if (ReadAmbient(ambient.Get(), DISPID_AMBIENT_FONT, &v) && (v.vt == ::VT_DISPATCH || v.vt == ::VT_UNKNOWN)) {
+    if (ReadAmbient(ambient.Get(), DISPID_AMBIENT_FONT, &v) && (v.vt == VT_DISPATCH || v.vt == VT_UNKNOWN)) {
       CFontDesc font;
       if (ReadFontObject(v.punkVal, FontParts::FaceAndSize, &font) && IsValidFont(font)) {
         a.hasFont = true;
@@ -101,7 +101,7 @@ SIZEL COleFacet::Extent() const {
   return {cx, cy};
 }
 
-::DWORD COleFacet::MiscStatus() const {
+DWORD COleFacet::MiscStatus() const {
   const CLSID clsid = m_object.Control()->GetClassID();
   for (const COleObjectFactory* f : COleObjectFactory::Factories())
     if (f->GetClassID() == clsid) return f->GetMiscStatus();

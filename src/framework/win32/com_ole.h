@@ -94,73 +94,73 @@ class COlePart {
 
 // IOleObject (com_ole_object.cpp): the client site, verbs, extent and the container's advise
 // sinks.
-class COleObjectPart final : public COlePart, public ::IOleObject {
+class COleObjectPart final : public COlePart, public IOleObject {
  public:
   using COlePart::COlePart;
   void Close() { m_adviseHolder.Reset(); }
 
   TRELVOX_COM_FACET_UNKNOWN
 
-  ::HRESULT STDMETHODCALLTYPE SetClientSite(IOleClientSite* site) override;
-  ::HRESULT STDMETHODCALLTYPE GetClientSite(IOleClientSite** site) override;
-  ::HRESULT STDMETHODCALLTYPE SetHostNames(LPCOLESTR, LPCOLESTR) override { return S_OK; }
-  ::HRESULT STDMETHODCALLTYPE Close(::DWORD saveOption) override;
-  ::HRESULT STDMETHODCALLTYPE SetMoniker(::DWORD, IMoniker*) override { return E_NOTIMPL; }
-  ::HRESULT STDMETHODCALLTYPE GetMoniker(::DWORD, ::DWORD, IMoniker** moniker) override;
-  ::HRESULT STDMETHODCALLTYPE InitFromData(IDataObject*, ::BOOL, ::DWORD) override { return E_NOTIMPL; }
-  ::HRESULT STDMETHODCALLTYPE GetClipboardData(::DWORD, IDataObject** data) override;
-  ::HRESULT STDMETHODCALLTYPE DoVerb(::LONG verb, LPMSG, IOleClientSite* activeSite, ::LONG, ::HWND parent,
+  HRESULT STDMETHODCALLTYPE SetClientSite(IOleClientSite* site) override;
+  HRESULT STDMETHODCALLTYPE GetClientSite(IOleClientSite** site) override;
+  HRESULT STDMETHODCALLTYPE SetHostNames(LPCOLESTR, LPCOLESTR) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Close(DWORD saveOption) override;
+  HRESULT STDMETHODCALLTYPE SetMoniker(DWORD, IMoniker*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker** moniker) override;
+  HRESULT STDMETHODCALLTYPE InitFromData(IDataObject*, BOOL, DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetClipboardData(DWORD, IDataObject** data) override;
+  HRESULT STDMETHODCALLTYPE DoVerb(LONG verb, LPMSG, IOleClientSite* activeSite, LONG, HWND parent,
                                      LPCRECT position) override;
-  ::HRESULT STDMETHODCALLTYPE EnumVerbs(IEnumOLEVERB** verbs) override;
-  ::HRESULT STDMETHODCALLTYPE Update() override { return S_OK; }
-  ::HRESULT STDMETHODCALLTYPE IsUpToDate() override { return S_OK; }
-  ::HRESULT STDMETHODCALLTYPE GetUserClassID(::CLSID* clsid) override;
-  ::HRESULT STDMETHODCALLTYPE GetUserType(::DWORD form, LPOLESTR* type) override;
-  ::HRESULT STDMETHODCALLTYPE SetExtent(::DWORD aspect, SIZEL* size) override;
-  ::HRESULT STDMETHODCALLTYPE GetExtent(::DWORD aspect, SIZEL* size) override;
-  ::HRESULT STDMETHODCALLTYPE Advise(IAdviseSink* sink, ::DWORD* connection) override;
-  ::HRESULT STDMETHODCALLTYPE Unadvise(::DWORD connection) override;
-  ::HRESULT STDMETHODCALLTYPE EnumAdvise(IEnumSTATDATA** advises) override;
-  ::HRESULT STDMETHODCALLTYPE GetMiscStatus(::DWORD aspect, ::DWORD* status) override;
-  ::HRESULT STDMETHODCALLTYPE SetColorScheme(LOGPALETTE*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE EnumVerbs(IEnumOLEVERB** verbs) override;
+  HRESULT STDMETHODCALLTYPE Update() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE IsUpToDate() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetUserClassID(CLSID* clsid) override;
+  HRESULT STDMETHODCALLTYPE GetUserType(DWORD form, LPOLESTR* type) override;
+  HRESULT STDMETHODCALLTYPE SetExtent(DWORD aspect, SIZEL* size) override;
+  HRESULT STDMETHODCALLTYPE GetExtent(DWORD aspect, SIZEL* size) override;
+  HRESULT STDMETHODCALLTYPE Advise(IAdviseSink* sink, DWORD* connection) override;
+  HRESULT STDMETHODCALLTYPE Unadvise(DWORD connection) override;
+  HRESULT STDMETHODCALLTYPE EnumAdvise(IEnumSTATDATA** advises) override;
+  HRESULT STDMETHODCALLTYPE GetMiscStatus(DWORD aspect, DWORD* status) override;
+  HRESULT STDMETHODCALLTYPE SetColorScheme(LOGPALETTE*) override { return E_NOTIMPL; }
 
  private:
-  ::HRESULT EnsureAdviseHolder();
+  HRESULT EnsureAdviseHolder();
   // The properties verb: the system's property frame over the pages the object names.
-  ::HRESULT ShowPropertyPages(::HWND parent);
+  HRESULT ShowPropertyPages(HWND parent);
 
   CComRef<IOleAdviseHolder> m_adviseHolder;
 };
 
 // IOleWindow, IOleInPlaceObject and IOleInPlaceActiveObject (com_ole_inplace.cpp): in-place
 // activation and the control's window.
-class CInPlacePart final : public COlePart, public ::IOleInPlaceObject, public ::IOleInPlaceActiveObject {
+class CInPlacePart final : public COlePart, public IOleInPlaceObject, public IOleInPlaceActiveObject {
  public:
   using COlePart::COlePart;
 
   TRELVOX_COM_FACET_UNKNOWN
 
   // In place (and UI) activation: the window made as a child of the in-place site's.
-  ::HRESULT Activate(bool uiActivate, IOleClientSite* activeSite, ::HWND parentGiven, LPCRECT positionGiven);
+  HRESULT Activate(bool uiActivate, IOleClientSite* activeSite, HWND parentGiven, LPCRECT positionGiven);
   // Out of in-place activation: the window goes, the site hears it; the control keeps its
   // client site, without a window.
   void Deactivate();
-  ::HWND Hwnd() const { return m_window ? m_window->Hwnd() : nullptr; }
+  HWND Hwnd() const { return m_window ? m_window->Hwnd() : nullptr; }
 
   // IOleWindow (both interfaces derive from it; one implementation answers for both)
-  ::HRESULT STDMETHODCALLTYPE GetWindow(::HWND* hwnd) override;
-  ::HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(::BOOL) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetWindow(HWND* hwnd) override;
+  HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
   // IOleInPlaceObject
-  ::HRESULT STDMETHODCALLTYPE InPlaceDeactivate() override;
-  ::HRESULT STDMETHODCALLTYPE UIDeactivate() override;
-  ::HRESULT STDMETHODCALLTYPE SetObjectRects(LPCRECT position, LPCRECT) override;
-  ::HRESULT STDMETHODCALLTYPE ReactivateAndUndo() override { return INPLACE_E_NOTUNDOABLE; }
+  HRESULT STDMETHODCALLTYPE InPlaceDeactivate() override;
+  HRESULT STDMETHODCALLTYPE UIDeactivate() override;
+  HRESULT STDMETHODCALLTYPE SetObjectRects(LPCRECT position, LPCRECT) override;
+  HRESULT STDMETHODCALLTYPE ReactivateAndUndo() override { return INPLACE_E_NOTUNDOABLE; }
   // IOleInPlaceActiveObject
-  ::HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG) override { return S_FALSE; }
-  ::HRESULT STDMETHODCALLTYPE OnFrameWindowActivate(::BOOL) override { return S_OK; }
-  ::HRESULT STDMETHODCALLTYPE OnDocWindowActivate(::BOOL) override { return S_OK; }
-  ::HRESULT STDMETHODCALLTYPE ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, ::BOOL) override { return S_OK; }
-  ::HRESULT STDMETHODCALLTYPE EnableModeless(::BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG) override { return S_FALSE; }
+  HRESULT STDMETHODCALLTYPE OnFrameWindowActivate(BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnDocWindowActivate(BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE EnableModeless(BOOL) override { return S_OK; }
 
  private:
   // While in-place active:
@@ -173,7 +173,7 @@ class CInPlacePart final : public COlePart, public ::IOleInPlaceObject, public :
 
 // IViewObject and IViewObject2 (com_ole_view.cpp): drawing into the container's device
 // contexts, and its view sink.
-class CViewPart final : public COlePart, public ::IViewObject2 {
+class CViewPart final : public COlePart, public IViewObject2 {
  public:
   using COlePart::COlePart;
   void Close() { m_viewSink.Reset(); }
@@ -183,47 +183,47 @@ class CViewPart final : public COlePart, public ::IViewObject2 {
   // The control's picture changed while it has no window: the container redraws it.
   void SendViewChange();
 
-  ::HRESULT STDMETHODCALLTYPE Draw(::DWORD aspect, ::LONG, void*, DVTARGETDEVICE*, ::HDC, ::HDC dc,
-                                   LPCRECTL bounds, LPCRECTL, ::BOOL(STDMETHODCALLTYPE*)(ULONG_PTR),
+  HRESULT STDMETHODCALLTYPE Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, HDC, HDC dc,
+                                   LPCRECTL bounds, LPCRECTL, BOOL(STDMETHODCALLTYPE*)(ULONG_PTR),
                                    ULONG_PTR) override;
-  ::HRESULT STDMETHODCALLTYPE GetColorSet(::DWORD, ::LONG, void*, DVTARGETDEVICE*, ::HDC,
+  HRESULT STDMETHODCALLTYPE GetColorSet(DWORD, LONG, void*, DVTARGETDEVICE*, HDC,
                                           LOGPALETTE** colors) override;
-  ::HRESULT STDMETHODCALLTYPE Freeze(::DWORD, ::LONG, void*, ::DWORD* freeze) override;
-  ::HRESULT STDMETHODCALLTYPE Unfreeze(::DWORD) override { return E_NOTIMPL; }
-  ::HRESULT STDMETHODCALLTYPE SetAdvise(::DWORD aspects, ::DWORD advf, IAdviseSink* sink) override;
-  ::HRESULT STDMETHODCALLTYPE GetAdvise(::DWORD* aspects, ::DWORD* advf, IAdviseSink** sink) override;
-  ::HRESULT STDMETHODCALLTYPE GetExtent(::DWORD aspect, ::LONG, DVTARGETDEVICE*, LPSIZEL size) override;
+  HRESULT STDMETHODCALLTYPE Freeze(DWORD, LONG, void*, DWORD* freeze) override;
+  HRESULT STDMETHODCALLTYPE Unfreeze(DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetAdvise(DWORD aspects, DWORD advf, IAdviseSink* sink) override;
+  HRESULT STDMETHODCALLTYPE GetAdvise(DWORD* aspects, DWORD* advf, IAdviseSink** sink) override;
+  HRESULT STDMETHODCALLTYPE GetExtent(DWORD aspect, LONG, DVTARGETDEVICE*, LPSIZEL size) override;
 
  private:
   // The picture for (0, 0, w, h), made off screen and put at the bounds.
-  ::HRESULT DrawInto(::HDC target, const RECTL& bounds);
+  HRESULT DrawInto(HDC target, const RECTL& bounds);
 
   CComRef<IAdviseSink> m_viewSink;
-  ::DWORD m_viewAspects = 0;
-  ::DWORD m_viewAdvf = 0;
+  DWORD m_viewAspects = 0;
+  DWORD m_viewAdvf = 0;
 };
 
 // IOleControl and IQuickActivate (com_ole_control.cpp): the container's ambient properties
 // and events, and activation in one call.
-class CControlPart final : public COlePart, public ::IOleControl, public ::IQuickActivate {
+class CControlPart final : public COlePart, public IOleControl, public IQuickActivate {
  public:
   using COlePart::COlePart;
 
   TRELVOX_COM_FACET_UNKNOWN
 
   // IOleControl
-  ::HRESULT STDMETHODCALLTYPE GetControlInfo(CONTROLINFO* info) override;
-  ::HRESULT STDMETHODCALLTYPE OnMnemonic(MSG*) override { return E_NOTIMPL; }
-  ::HRESULT STDMETHODCALLTYPE OnAmbientPropertyChange(::DISPID) override;
-  ::HRESULT STDMETHODCALLTYPE FreezeEvents(::BOOL freeze) override;
+  HRESULT STDMETHODCALLTYPE GetControlInfo(CONTROLINFO* info) override;
+  HRESULT STDMETHODCALLTYPE OnMnemonic(MSG*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE OnAmbientPropertyChange(DISPID) override;
+  HRESULT STDMETHODCALLTYPE FreezeEvents(BOOL freeze) override;
   // IQuickActivate
-  ::HRESULT STDMETHODCALLTYPE QuickActivate(QACONTAINER* container, QACONTROL* control) override;
-  ::HRESULT STDMETHODCALLTYPE SetContentExtent(LPSIZEL size) override;
-  ::HRESULT STDMETHODCALLTYPE GetContentExtent(LPSIZEL size) override;
+  HRESULT STDMETHODCALLTYPE QuickActivate(QACONTAINER* container, QACONTROL* control) override;
+  HRESULT STDMETHODCALLTYPE SetContentExtent(LPSIZEL size) override;
+  HRESULT STDMETHODCALLTYPE GetContentExtent(LPSIZEL size) override;
 
  private:
   // Connects a sink to the object's connection point for iid, where it has one.
-  void Connect(const ::IID& iid, ::IUnknown* sink, ::DWORD* cookie);
+  void Connect(const IID& iid, IUnknown* sink, DWORD* cookie);
 };
 
 // The facet (com_ole.cpp): the client site and the ambient properties, shared by its parts.
@@ -232,7 +232,7 @@ class COleFacet final : public CComFacet {
   explicit COleFacet(CComControl& object);
   ~COleFacet() override { Close(); }
 
-  void* Find(const ::IID& iid) override;
+  void* Find(const IID& iid) override;
   void Close() override;
 
   CComControl& ComObject() { return m_object; }
@@ -256,7 +256,7 @@ class COleFacet final : public CComFacet {
   // The extent in HIMETRIC: the container's, or the default one.
   SIZEL Extent() const;
   // The class's OLEMISC flags.
-  ::DWORD MiscStatus() const;
+  DWORD MiscStatus() const;
 
  private:
   void DropClientSite();

@@ -6,7 +6,7 @@
 
 namespace trelvox::com::ole {
 
-::HRESULT CInPlacePart::Activate(bool uiActivate, IOleClientSite* activeSite, ::HWND parentGiven,
+HRESULT CInPlacePart::Activate(bool uiActivate, IOleClientSite* activeSite, HWND parentGiven,
                                  LPCRECT positionGiven) {
   IOleClientSite* site = m_facet.ClientSite() ? m_facet.ClientSite() : activeSite;
   if (!site) return E_UNEXPECTED;
@@ -16,7 +16,7 @@ namespace trelvox::com::ole {
     if (!ips) return E_NOINTERFACE;
     if (ips->CanInPlaceActivate() != S_OK) return E_FAIL;
     ips->OnInPlaceActivate();
-    ::HWND parent = nullptr;
+    HWND parent = nullptr;
     if (FAILED(ips->GetWindow(&parent)) || !parent) parent = parentGiven;
     CComRef<IOleInPlaceFrame> frame;
     CComRef<IOleInPlaceUIWindow> uiWindow;
@@ -34,8 +34,8 @@ namespace trelvox::com::ole {
       ips->OnInPlaceDeactivate();
       return E_FAIL;
     }
-    const int width = std::max<::LONG>(0, position.right - position.left);
-    const int height = std::max<::LONG>(0, position.bottom - position.top);
+    const int width = std::max<LONG>(0, position.right - position.left);
+    const int height = std::max<LONG>(0, position.bottom - position.top);
     try {
       m_window = std::make_unique<CInPlaceWindow>(m_facet.Ambients(), width, height, parent);
     } catch (...) {
@@ -58,8 +58,8 @@ namespace trelvox::com::ole {
     m_uiActive = true;
     m_inPlaceSite->OnUIActivate();
     if (m_window->Hwnd()) SetFocus(m_window->Hwnd());
-    if (m_frame) m_frame->SetActiveObject(static_cast<::IOleInPlaceActiveObject*>(this), nullptr);
-    if (m_uiWindow) m_uiWindow->SetActiveObject(static_cast<::IOleInPlaceActiveObject*>(this), nullptr);
+    if (m_frame) m_frame->SetActiveObject(static_cast<IOleInPlaceActiveObject*>(this), nullptr);
+    if (m_uiWindow) m_uiWindow->SetActiveObject(static_cast<IOleInPlaceActiveObject*>(this), nullptr);
   }
   return S_OK;
 }
@@ -78,21 +78,21 @@ void CInPlacePart::Deactivate() {
   site->OnInPlaceDeactivate();
 }
 
-::HRESULT STDMETHODCALLTYPE CInPlacePart::GetWindow(::HWND* hwnd) {
+HRESULT STDMETHODCALLTYPE CInPlacePart::GetWindow(HWND* hwnd) {
   if (!hwnd) return E_POINTER;
   *hwnd = Hwnd();
   return *hwnd ? S_OK : E_FAIL;
 }
 
-::HRESULT STDMETHODCALLTYPE CInPlacePart::InPlaceDeactivate() {
-  return Guarded([&]() -> ::HRESULT {
+HRESULT STDMETHODCALLTYPE CInPlacePart::InPlaceDeactivate() {
+  return Guarded([&]() -> HRESULT {
     Deactivate();
     return S_OK;
   });
 }
 
-::HRESULT STDMETHODCALLTYPE CInPlacePart::UIDeactivate() {
-  return Guarded([&]() -> ::HRESULT {
+HRESULT STDMETHODCALLTYPE CInPlacePart::UIDeactivate() {
+  return Guarded([&]() -> HRESULT {
     if (!m_uiActive) return S_OK;
     m_uiActive = false;
     if (m_uiWindow) m_uiWindow->SetActiveObject(nullptr, nullptr);
@@ -102,11 +102,11 @@ void CInPlacePart::Deactivate() {
   });
 }
 
-::HRESULT STDMETHODCALLTYPE CInPlacePart::SetObjectRects(LPCRECT position, LPCRECT) {
+HRESULT STDMETHODCALLTYPE CInPlacePart::SetObjectRects(LPCRECT position, LPCRECT) {
   if (!position) return E_POINTER;
-  if (::HWND hwnd = Hwnd())
-    MoveWindow(hwnd, position->left, position->top, std::max<::LONG>(0, position->right - position->left),
-                 std::max<::LONG>(0, position->bottom - position->top), 1);
+  if (HWND hwnd = Hwnd())
+    MoveWindow(hwnd, position->left, position->top, std::max<LONG>(0, position->right - position->left),
+                 std::max<LONG>(0, position->bottom - position->top), 1);
   return S_OK;
 }
 

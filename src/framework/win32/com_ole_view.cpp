@@ -15,26 +15,26 @@ void CViewPart::SendViewChange() {
   sink->OnViewChange(DVASPECT_CONTENT, -1);
 }
 
-::HRESULT STDMETHODCALLTYPE CViewPart::Draw(::DWORD aspect, ::LONG, void*, DVTARGETDEVICE*, ::HDC, ::HDC dc,
-                                            LPCRECTL bounds, LPCRECTL, ::BOOL(STDMETHODCALLTYPE*)(ULONG_PTR),
+HRESULT STDMETHODCALLTYPE CViewPart::Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, HDC, HDC dc,
+                                            LPCRECTL bounds, LPCRECTL, BOOL(STDMETHODCALLTYPE*)(ULONG_PTR),
                                             ULONG_PTR) {
   if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
   if (!dc || !bounds) return E_INVALIDARG;
-  return Guarded([&]() -> ::HRESULT { return DrawInto(dc, *bounds); });
+  return Guarded([&]() -> HRESULT { return DrawInto(dc, *bounds); });
 }
 
-::HRESULT STDMETHODCALLTYPE CViewPart::GetColorSet(::DWORD, ::LONG, void*, DVTARGETDEVICE*, ::HDC,
+HRESULT STDMETHODCALLTYPE CViewPart::GetColorSet(DWORD, LONG, void*, DVTARGETDEVICE*, HDC,
                                                    LOGPALETTE** colors) {
   if (colors) *colors = nullptr;
   return E_NOTIMPL;
 }
 
-::HRESULT STDMETHODCALLTYPE CViewPart::Freeze(::DWORD, ::LONG, void*, ::DWORD* freeze) {
+HRESULT STDMETHODCALLTYPE CViewPart::Freeze(DWORD, LONG, void*, DWORD* freeze) {
   if (freeze) *freeze = 0;
   return E_NOTIMPL;
 }
 
-::HRESULT STDMETHODCALLTYPE CViewPart::SetAdvise(::DWORD aspects, ::DWORD advf, IAdviseSink* sink) {
+HRESULT STDMETHODCALLTYPE CViewPart::SetAdvise(DWORD aspects, DWORD advf, IAdviseSink* sink) {
   m_viewSink = CComRef<IAdviseSink>(sink);
   m_viewAspects = aspects;
   m_viewAdvf = advf;
@@ -42,18 +42,18 @@ void CViewPart::SendViewChange() {
   return S_OK;
 }
 
-::HRESULT STDMETHODCALLTYPE CViewPart::GetAdvise(::DWORD* aspects, ::DWORD* advf, IAdviseSink** sink) {
+HRESULT STDMETHODCALLTYPE CViewPart::GetAdvise(DWORD* aspects, DWORD* advf, IAdviseSink** sink) {
   if (aspects) *aspects = m_viewAspects;
   if (advf) *advf = m_viewAdvf;
   if (sink) *sink = m_viewSink.Share();
   return S_OK;
 }
 
-::HRESULT STDMETHODCALLTYPE CViewPart::GetExtent(::DWORD aspect, ::LONG, DVTARGETDEVICE*, LPSIZEL size) {
+HRESULT STDMETHODCALLTYPE CViewPart::GetExtent(DWORD aspect, LONG, DVTARGETDEVICE*, LPSIZEL size) {
   return m_facet.Object().GetExtent(aspect, size);
 }
 
-::HRESULT CViewPart::DrawInto(::HDC target, const RECTL& bounds) {
+HRESULT CViewPart::DrawInto(HDC target, const RECTL& bounds) {
   const int64_t w = int64_t(bounds.right) - bounds.left;
   const int64_t h = int64_t(bounds.bottom) - bounds.top;
   if (w <= 0 || h <= 0) return S_OK;
@@ -70,7 +70,7 @@ void CViewPart::SendViewChange() {
   GdiFlush();
   struct {
     BITMAPINFOHEADER header;
-    ::DWORD masks[3];
+    DWORD masks[3];
   } info{};
   info.header.biSize = sizeof(BITMAPINFOHEADER);
   info.header.biWidth = int32_t(w);

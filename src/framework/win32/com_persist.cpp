@@ -33,7 +33,7 @@ constexpr size_t kReadChunk = 4096;
 constexpr const wchar_t* kContentsStream = L"Contents";
 
 // Tells the caller why a call failed, through the thread's error object.
-void SetError(const ::IID& iid, const std::string& what) {
+void SetError(const IID& iid, const std::string& what) {
   CComRef<ICreateErrorInfo> create;
   if (FAILED(CreateErrorInfo(create.Out()))) return;
   std::wstring w = win32::Widen(what);
@@ -74,7 +74,7 @@ class CListingExchange final : public CPropExchange {
 };
 
 // A font object's parts in the control's text form; false when it is no font object.
-bool FontObjectText(::IUnknown* object, std::string* text) {
+bool FontObjectText(IUnknown* object, std::string* text) {
   CFontDesc f;
   if (!ReadFontObject(object, FontParts::All, &f)) return false;
   *text = FormatFont(f);
@@ -89,22 +89,22 @@ std::string HexColor(uint32_t v) {
 
 // A bag's value of one property in the text form of the control's own property bag; false
 // when the value has no such form (the platform's bag checks the text's range and form).
-bool ValueText(const CPropertyEntry& e, ::VARIANT& v, std::string* text) {
-  if (v.vt == ::VT_BSTR) {
+bool ValueText(const CPropertyEntry& e, VARIANT& v, std::string* text) {
+  if (v.vt == VT_BSTR) {
     *text = v.bstrVal ? win32::Narrow(v.bstrVal, SysStringLen(v.bstrVal)) : std::string();
     // A version as text is "1.0", or the number a container wrote ("65536").
     if (e.kind != CPropertyEntry::Version || text->find('.') != std::string::npos) return true;
   }
   if (e.kind == CPropertyEntry::Font) {
-    if (v.vt == ::VT_DISPATCH) return FontObjectText(v.pdispVal, text);
-    if (v.vt == ::VT_UNKNOWN) return FontObjectText(v.punkVal, text);
+    if (v.vt == VT_DISPATCH) return FontObjectText(v.pdispVal, text);
+    if (v.vt == VT_UNKNOWN) return FontObjectText(v.punkVal, text);
     return false;
   }
   int64_t n = 0;
   if (v.vt == VT_UI4) {
     n = v.ulVal;
   } else {
-    ::VARIANT c;
+    VARIANT c;
     VariantInit(&c);
     if (FAILED(VariantChangeType(&c, &v, 0, VT_I8))) return false;
     n = c.llVal;
@@ -134,7 +134,7 @@ class CPersistFacet final : public CComFacet,
  public:
   using CComFacet::CComFacet;
 
-  void* Find(const ::IID& iid) override {
+  void* Find(const IID& iid) override {
     // IPersistStream's methods are the first ones of IPersistStreamInit.
     if (IsEqualIID(iid, IID_IPersist) || IsEqualIID(iid, IID_IPersistStreamInit) ||
         IsEqualIID(iid, IID_IPersistStream))
@@ -151,17 +151,17 @@ class CPersistFacet final : public CComFacet,
 
   // ---- IPersist, and what the three persistence interfaces share ----
 
-  ::HRESULT STDMETHODCALLTYPE GetClassID(::CLSID* clsid) override {
+  HRESULT STDMETHODCALLTYPE GetClassID(CLSID* clsid) override {
     if (!clsid) return E_POINTER;
-    *clsid = ToSystem(Control()->GetClassID());
+    *clsid = Control()->GetClassID();
     return S_OK;
   }
 
-  ::HRESULT STDMETHODCALLTYPE IsDirty() override { return Control()->IsModified() ? S_OK : S_FALSE; }
+  HRESULT STDMETHODCALLTYPE IsDirty() override { return Control()->IsModified() ? S_OK : S_FALSE; }
 
   // IPersistStreamInit::InitNew and IPersistPropertyBag::InitNew.
-  ::HRESULT STDMETHODCALLTYPE InitNew() override {
-    return Guarded([&]() -> ::HRESULT {
+  HRESULT STDMETHODCALLTYPE InitNew() override {
+    return Guarded([&]() -> HRESULT {
       if (m_object.IsInitialised()) return CO_E_ALREADYINITIALIZED;
       Control()->InitNew();
       m_object.SetInitialised();
@@ -171,26 +171,26 @@ class CPersistFacet final : public CComFacet,
 
   // ---- IPersistStreamInit ----
 
-  ::HRESULT STDMETHODCALLTYPE Load(IStream* stream) override {
+  HRESULT STDMETHODCALLTYPE Load(IStream* stream) override {
     if (!stream) return E_POINTER;
-    return Guarded([&]() -> ::HRESULT { return LoadStream(stream, IID_IPersistStreamInit); });
+    return Guarded([&]() -> HRESULT { return LoadStream(stream, IID_IPersistStreamInit); });
   }
 
-  ::HRESULT STDMETHODCALLTYPE Save(IStream* stream, ::BOOL clearDirty) override {
+  HRESULT STDMETHODCALLTYPE Save(IStream* stream, BOOL clearDirty) override {
     if (!stream) return E_POINTER;
-    return Guarded([&]() -> ::HRESULT {
+    return Guarded([&]() -> HRESULT {
       m_object.EnsureInitialised();
       const bool wasModified = Control()->IsModified();
-      ::HRESULT hr = WriteAll(stream, StreamBytes(clearDirty));
+      HRESULT hr = WriteAll(stream, StreamBytes(clearDirty));
       // A save that did not reach the stream saved nothing.
       if (FAILED(hr)) Control()->SetModifiedFlag(wasModified);
       return hr;
     });
   }
 
-  ::HRESULT STDMETHODCALLTYPE GetSizeMax(ULARGE_INTEGER* size) override {
+  HRESULT STDMETHODCALLTYPE GetSizeMax(ULARGE_INTEGER* size) override {
     if (!size) return E_POINTER;
-    return Guarded([&]() -> ::HRESULT {
+    return Guarded([&]() -> HRESULT {
       m_object.EnsureInitialised();
       size->QuadPart = StreamBytes(false).size();
       return S_OK;
@@ -199,33 +199,33 @@ class CPersistFacet final : public CComFacet,
 
   // ---- IPersistPropertyBag ----
 
-  ::HRESULT STDMETHODCALLTYPE Load(IPropertyBag* bag, IErrorLog* log) override {
+  HRESULT STDMETHODCALLTYPE Load(IPropertyBag* bag, IErrorLog* log) override {
     if (!bag) return E_POINTER;
-    return Guarded([&]() -> ::HRESULT { return LoadBag(bag, log); });
+    return Guarded([&]() -> HRESULT { return LoadBag(bag, log); });
   }
 
-  ::HRESULT STDMETHODCALLTYPE Save(IPropertyBag* bag, ::BOOL clearDirty, ::BOOL saveAll) override {
+  HRESULT STDMETHODCALLTYPE Save(IPropertyBag* bag, BOOL clearDirty, BOOL saveAll) override {
     if (!bag) return E_POINTER;
-    return Guarded([&]() -> ::HRESULT { return SaveBag(bag, clearDirty, saveAll); });
+    return Guarded([&]() -> HRESULT { return SaveBag(bag, clearDirty, saveAll); });
   }
 
   // ---- IPersistStorage ----
 
-  ::HRESULT STDMETHODCALLTYPE InitNew(IStorage* storage) override {
+  HRESULT STDMETHODCALLTYPE InitNew(IStorage* storage) override {
     if (!storage) return E_POINTER;
-    return Guarded([&]() -> ::HRESULT {
-      ::HRESULT hr = InitNew();
+    return Guarded([&]() -> HRESULT {
+      HRESULT hr = InitNew();
       if (SUCCEEDED(hr)) HoldStorage(storage, Normal);
       return hr;
     });
   }
 
-  ::HRESULT STDMETHODCALLTYPE Load(IStorage* storage) override {
+  HRESULT STDMETHODCALLTYPE Load(IStorage* storage) override {
     if (!storage) return E_POINTER;
-    return Guarded([&]() -> ::HRESULT {
+    return Guarded([&]() -> HRESULT {
       if (m_object.IsInitialised()) return E_UNEXPECTED;
       CComRef<IStream> stream;
-      ::HRESULT hr = storage->OpenStream(kContentsStream, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.Out());
+      HRESULT hr = storage->OpenStream(kContentsStream, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.Out());
       if (FAILED(hr)) {
         SetError(IID_IPersistStorage, "the storage's stream \"Contents\", which holds the properties, cannot be "
                                         "opened (" + DescribeResult(hr) + ")");
@@ -238,14 +238,14 @@ class CPersistFacet final : public CComFacet,
     });
   }
 
-  ::HRESULT STDMETHODCALLTYPE Save(IStorage* storage, ::BOOL sameAsLoad) override {
+  HRESULT STDMETHODCALLTYPE Save(IStorage* storage, BOOL sameAsLoad) override {
     if (!storage) return E_POINTER;
-    return Guarded([&]() -> ::HRESULT {
+    return Guarded([&]() -> HRESULT {
       // Saving into the storage it let go of is no save at all.
       if (sameAsLoad && (m_state == HandsOffFromNormal || m_state == HandsOffAfterSave)) return E_UNEXPECTED;
       m_object.EnsureInitialised();
       CComRef<IStream> stream;
-      ::HRESULT hr = storage->CreateStream(kContentsStream, STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
+      HRESULT hr = storage->CreateStream(kContentsStream, STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
                                            stream.Out());
       if (FAILED(hr)) return hr;
       const bool wasModified = Control()->IsModified();
@@ -259,8 +259,8 @@ class CPersistFacet final : public CComFacet,
     });
   }
 
-  ::HRESULT STDMETHODCALLTYPE SaveCompleted(IStorage* storage) override {
-    return Guarded([&]() -> ::HRESULT {
+  HRESULT STDMETHODCALLTYPE SaveCompleted(IStorage* storage) override {
+    return Guarded([&]() -> HRESULT {
       switch (m_state) {
         case NoScribble:
         case HandsOffAfterSave:
@@ -283,7 +283,7 @@ class CPersistFacet final : public CComFacet,
     });
   }
 
-  ::HRESULT STDMETHODCALLTYPE HandsOffStorage() override {
+  HRESULT STDMETHODCALLTYPE HandsOffStorage() override {
     switch (m_state) {
       case Normal:
         ReleaseStorage();
@@ -300,18 +300,18 @@ class CPersistFacet final : public CComFacet,
 
   // ---- ISpecifyPropertyPages ----
 
-  ::HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pages) override {
+  HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pages) override {
     if (!pages) return E_POINTER;
     pages->cElems = 0;
     pages->pElems = nullptr;
-    return Guarded([&]() -> ::HRESULT {
+    return Guarded([&]() -> HRESULT {
       std::vector<CLSID> ids;
       if (COleObjectFactory* factory = COleObjectFactory::Find(Control()->GetClassID()))
         ids = factory->PropertyPages();
       if (ids.empty()) return S_OK;
-      auto* elems = static_cast<::GUID*>(CoTaskMemAlloc(ids.size() * sizeof(::GUID)));
+      auto* elems = static_cast<GUID*>(CoTaskMemAlloc(ids.size() * sizeof(GUID)));
       if (!elems) return E_OUTOFMEMORY;
-      for (size_t i = 0; i < ids.size(); ++i) elems[i] = ToSystem(ids[i]);
+      for (size_t i = 0; i < ids.size(); ++i) elems[i] = ids[i];
       pages->cElems = ULONG(ids.size());
       pages->pElems = elems;
       return S_OK;
@@ -341,11 +341,11 @@ class CPersistFacet final : public CComFacet,
     return bytes;
   }
 
-  static ::HRESULT WriteAll(IStream* stream, const std::vector<uint8_t>& bytes) {
+  static HRESULT WriteAll(IStream* stream, const std::vector<uint8_t>& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
       ULONG written = 0;
-      ::HRESULT hr = stream->Write(bytes.data() + done, ULONG(bytes.size() - done), &written);
+      HRESULT hr = stream->Write(bytes.data() + done, ULONG(bytes.size() - done), &written);
       if (FAILED(hr)) return hr;
       if (written == 0) return STG_E_MEDIUMFULL;
       done += written;
@@ -354,7 +354,7 @@ class CPersistFacet final : public CComFacet,
   }
 
   // Reads the properties from the stream's position on and leaves the position after them.
-  ::HRESULT LoadStream(IStream* stream, const ::IID& iid) {
+  HRESULT LoadStream(IStream* stream, const IID& iid) {
     if (m_object.IsInitialised()) return E_UNEXPECTED;
     // The stream is left after the properties; after a failed load, where it was (also when
     // a read failed part-way and moved it by an amount it did not tell).
@@ -377,7 +377,7 @@ class CPersistFacet final : public CComFacet,
       size_t want = std::min(kReadChunk, kMaxStreamBytes - at);
       bytes.resize(at + want);
       ULONG got = 0;
-      ::HRESULT hr = stream->Read(bytes.data() + at, ULONG(want), &got);
+      HRESULT hr = stream->Read(bytes.data() + at, ULONG(want), &got);
       if (FAILED(hr)) {
         bytes.resize(at);
         placeAfter(0);
@@ -400,25 +400,25 @@ class CPersistFacet final : public CComFacet,
     return S_OK;
   }
 
-  ::HRESULT LoadBag(IPropertyBag* bag, IErrorLog* log) {
+  HRESULT LoadBag(IPropertyBag* bag, IErrorLog* log) {
     if (m_object.IsInitialised()) return E_UNEXPECTED;
     CListingExchange listing;
     Control()->DoPropExchange(&listing);
     CPropertyBag text;
     for (const CPropertyEntry& e : listing.entries) {
       std::wstring name = win32::Widen(e.name);
-      ::VARIANT v;
+      VARIANT v;
       VariantInit(&v);
       // The type the value is wanted in (a bag converts text to it); the version as the bag
       // holds it, since "1.0" would convert to 1.
-      v.vt = e.kind == CPropertyEntry::Font ? ::VT_DISPATCH : e.kind == CPropertyEntry::Version ? ::VT_EMPTY : ::VT_I4;
-      ::HRESULT hr = bag->Read(name.c_str(), &v, log);
+      v.vt = e.kind == CPropertyEntry::Font ? VT_DISPATCH : e.kind == CPropertyEntry::Version ? VT_EMPTY : VT_I4;
+      HRESULT hr = bag->Read(name.c_str(), &v, log);
       if (FAILED(hr) && hr != E_INVALIDARG) {
         // The bag may hold the value in a form it cannot give as asked: take it as it is.
         VariantClear(&v);
         hr = bag->Read(name.c_str(), &v, log);
       }
-      if (hr == E_INVALIDARG || (SUCCEEDED(hr) && v.vt == ::VT_EMPTY)) {
+      if (hr == E_INVALIDARG || (SUCCEEDED(hr) && v.vt == VT_EMPTY)) {
         // Missing: its default. A bag a container wrote by hand (an HTML page's parameters)
         // often names no version; it is taken as this control's.
         if (e.kind == CPropertyEntry::Version) text.Set(e.name, FormatVersion(e.def));
@@ -443,10 +443,10 @@ class CPersistFacet final : public CComFacet,
     return S_OK;
   }
 
-  static ::HRESULT FailBag(IErrorLog* log, const std::wstring& name, const std::string& what, ::HRESULT hr) {
+  static HRESULT FailBag(IErrorLog* log, const std::wstring& name, const std::string& what, HRESULT hr) {
     SetError(IID_IPersistPropertyBag, what);
     if (log) {
-      ::EXCEPINFO info{};
+      EXCEPINFO info{};
       info.bstrSource = SysAllocString(L"Trelvox");
       info.bstrDescription = ToBstr(what);
       info.scode = hr;
@@ -457,25 +457,25 @@ class CPersistFacet final : public CComFacet,
     return hr;
   }
 
-  ::HRESULT SaveBag(IPropertyBag* bag, ::BOOL clearDirty, ::BOOL saveAll) {
+  HRESULT SaveBag(IPropertyBag* bag, BOOL clearDirty, BOOL saveAll) {
     m_object.EnsureInitialised();
     CListingExchange listing;
     Control()->DoPropExchange(&listing);
     for (const CPropertyEntry& e : listing.entries) {
-      ::VARIANT v;
+      VARIANT v;
       VariantInit(&v);
       if (e.kind == CPropertyEntry::Font) {
         if (!saveAll && e.font == e.fontDef) continue;
-        v.vt = ::VT_BSTR;
+        v.vt = VT_BSTR;
         v.bstrVal = ToBstr(FormatFont(e.font));
         if (!v.bstrVal) return E_OUTOFMEMORY;
       } else {
         if (!saveAll && e.kind != CPropertyEntry::Version && e.value == e.def) continue;
-        v.vt = ::VT_I4;
-        v.lVal = ::LONG(int32_t(e.value));
+        v.vt = VT_I4;
+        v.lVal = LONG(int32_t(e.value));
       }
       std::wstring name = win32::Widen(e.name);
-      ::HRESULT hr = bag->Write(name.c_str(), &v);
+      HRESULT hr = bag->Write(name.c_str(), &v);
       VariantClear(&v);
       if (FAILED(hr)) return hr;
     }

@@ -13,14 +13,14 @@ namespace {
 
 // A system object handed to a page (SetObjects), as the platform's pages hold them: one
 // reference to it while the page holds this.
-class CSystemObject final : public IUnknown {
+class CSystemObject final : public ICtlUnknown {
  public:
-  explicit CSystemObject(::IUnknown* object) : m_object(object) {}
+  explicit CSystemObject(IUnknown* object) : m_object(object) {}
   HRESULT QueryInterface(const IID& iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (iid != IID_IUnknown) return E_NOINTERFACE;
-    *out = static_cast<IUnknown*>(this);
+    *out = static_cast<ICtlUnknown*>(this);
     AddRef();
     return S_OK;
   }
@@ -33,7 +33,7 @@ class CSystemObject final : public IUnknown {
 
  private:
   ~CSystemObject() override = default;
-  CComRef<::IUnknown> m_object;
+  CComRef<IUnknown> m_object;
   UINT m_refs = 1;
 };
 
@@ -48,30 +48,30 @@ wchar_t* TaskString(const std::string& s) {
   return out;
 }
 
-class CComPropertyPage final : public CComObject<::IPropertyPage> {
+class CComPropertyPage final : public CComObject<IPropertyPage> {
  public:
   // Takes over the caller's reference to page.
-  explicit CComPropertyPage(trelvox::IPropertyPage* page) : m_page(CComRef<trelvox::IPropertyPage>::Adopt(page)) {}
+  explicit CComPropertyPage(ICtlPropertyPage* page) : m_page(CComRef<ICtlPropertyPage>::Adopt(page)) {}
   ~CComPropertyPage() override {
     if (m_window) DestroyWindow(m_window);
     m_site.Reset();
-    m_page->SetObjects(std::vector<trelvox::IUnknown*>());
+    m_page->SetObjects(std::vector<ICtlUnknown*>());
   }
 
-  bool Answers(const ::IID& iid) const override { return IsEqualIID(iid, ::IID_IPropertyPage); }
+  bool Answers(const IID& iid) const override { return IsEqualIID(iid, IID_IPropertyPage); }
 
-  ::HRESULT STDMETHODCALLTYPE SetPageSite(IPropertyPageSite* site) override {
+  HRESULT STDMETHODCALLTYPE SetPageSite(IPropertyPageSite* site) override {
     if (site && m_site) return E_UNEXPECTED;
     m_site = CComRef<IPropertyPageSite>(site);
     return S_OK;
   }
 
-  ::HRESULT STDMETHODCALLTYPE Activate(HWND parent, const RECT* rect, ::BOOL) override {
+  HRESULT STDMETHODCALLTYPE Activate(HWND parent, const RECT* rect, BOOL) override {
     if (!rect) return E_POINTER;
     if (m_window) return E_UNEXPECTED;
-    return Guarded([&]() -> ::HRESULT {
-      trelvox::PROPPAGEINFO info;
-      ::HRESULT hr = m_page->GetPageInfo(&info);
+    return Guarded([&]() -> HRESULT {
+      CPropPageInfo info;
+      HRESULT hr = m_page->GetPageInfo(&info);
       if (FAILED(hr)) return hr;
       HMODULE module = ThisModule();
       if (info.dialogId && FindResourceW(module, MAKEINTRESOURCEW(info.dialogId), RT_DIALOG)) {
@@ -83,7 +83,7 @@ class CComPropertyPage final : public CComObject<::IPropertyPage> {
                                      info.size.cy, parent, nullptr, module, nullptr);
       }
       if (!m_window) {
-        ::DWORD error = ::GetLastError();
+        DWORD error = GetLastError();
         return error ? HRESULT_FROM_WIN32(error) : E_FAIL;
       }
       MoveWindow(m_window, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, FALSE);
@@ -91,20 +91,20 @@ class CComPropertyPage final : public CComObject<::IPropertyPage> {
     });
   }
 
-  ::HRESULT STDMETHODCALLTYPE Deactivate() override {
+  HRESULT STDMETHODCALLTYPE Deactivate() override {
     if (!m_window) return E_UNEXPECTED;
     DestroyWindow(m_window);
     m_window = nullptr;
     return S_OK;
   }
 
-  ::HRESULT STDMETHODCALLTYPE GetPageInfo(::PROPPAGEINFO* out) override {
+  HRESULT STDMETHODCALLTYPE GetPageInfo(PROPPAGEINFO* out) override {
     if (!out) return E_POINTER;
-    return Guarded([&]() -> ::HRESULT {
-      trelvox::PROPPAGEINFO info;
-      ::HRESULT hr = m_page->GetPageInfo(&info);
+    return Guarded([&]() -> HRESULT {
+      CPropPageInfo info;
+      HRESULT hr = m_page->GetPageInfo(&info);
       if (FAILED(hr)) return hr;
-      ::PROPPAGEINFO r{};
+      PROPPAGEINFO r{};
       r.cb = sizeof r;
       r.pszTitle = TaskString(info.title);
       r.size.cx = info.size.cx;
@@ -124,61 +124,61 @@ class CComPropertyPage final : public CComObject<::IPropertyPage> {
     });
   }
 
-  ::HRESULT STDMETHODCALLTYPE SetObjects(ULONG count, ::IUnknown** objects) override {
+  HRESULT STDMETHODCALLTYPE SetObjects(ULONG count, IUnknown** objects) override {
     if (count && !objects) return E_POINTER;
     for (ULONG i = 0; i < count; ++i)
       if (!objects[i]) return E_POINTER;
-    return Guarded([&]() -> ::HRESULT {
-      std::vector<trelvox::IUnknown*> held;
+    return Guarded([&]() -> HRESULT {
+      std::vector<ICtlUnknown*> held;
       try {
         for (ULONG i = 0; i < count; ++i) held.push_back(new CSystemObject(objects[i]));
       } catch (...) {
-        for (trelvox::IUnknown* o : held) o->Release();
+        for (ICtlUnknown* o : held) o->Release();
         throw;
       }
-      ::HRESULT hr = m_page->SetObjects(held);
-      for (trelvox::IUnknown* o : held) o->Release();
+      HRESULT hr = m_page->SetObjects(held);
+      for (ICtlUnknown* o : held) o->Release();
       return hr;
     });
   }
 
-  ::HRESULT STDMETHODCALLTYPE Show(::UINT command) override {
+  HRESULT STDMETHODCALLTYPE Show(UINT command) override {
     if (!m_window) return E_UNEXPECTED;
     ShowWindow(m_window, int(command));
     return S_OK;
   }
 
-  ::HRESULT STDMETHODCALLTYPE Move(const RECT* rect) override {
+  HRESULT STDMETHODCALLTYPE Move(const RECT* rect) override {
     if (!rect) return E_POINTER;
     if (!m_window) return E_UNEXPECTED;
     MoveWindow(m_window, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, TRUE);
     return S_OK;
   }
 
-  ::HRESULT STDMETHODCALLTYPE IsPageDirty() override { return m_page->IsPageDirty(); }
+  HRESULT STDMETHODCALLTYPE IsPageDirty() override { return m_page->IsPageDirty(); }
 
-  ::HRESULT STDMETHODCALLTYPE Apply() override {
+  HRESULT STDMETHODCALLTYPE Apply() override {
     return Guarded([&] { return m_page->Apply(); });
   }
 
   // The page has no help of its own.
-  ::HRESULT STDMETHODCALLTYPE Help(LPCOLESTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Help(LPCOLESTR) override { return E_NOTIMPL; }
 
-  ::HRESULT STDMETHODCALLTYPE TranslateAccelerator(MSG* message) override {
+  HRESULT STDMETHODCALLTYPE TranslateAccelerator(MSG* message) override {
     if (!message) return E_POINTER;
     return m_window && IsDialogMessageW(m_window, message) ? S_OK : S_FALSE;
   }
 
  private:
 
-  CComRef<trelvox::IPropertyPage> m_page;
+  CComRef<ICtlPropertyPage> m_page;
   CComRef<IPropertyPageSite> m_site;
   HWND m_window = nullptr;
 };
 
 }  // namespace
 
-::HRESULT ExportPropertyPage(IPropertyPage* page, const ::IID& iid, void** object) {
+HRESULT ExportPropertyPage(ICtlPropertyPage* page, const IID& iid, void** object) {
   *object = nullptr;
   auto com = CComRef<CComPropertyPage>::Adopt(new (std::nothrow) CComPropertyPage(page));
   if (!com) {

@@ -18,7 +18,7 @@ constexpr uintptr_t kSizeWECursor = 32644;  // IDC_SIZEWE
 
 HWND Wnd(void* h) { return static_cast<HWND>(h); }
 
-LRESULT CALLBACK ControlWindowProc(HWND hwnd, ::UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK ControlWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The module the window procedure is in (the OCX, or a program linking the control): the class
 // is that module's, so a module loaded again never finds a class whose procedure it left.
@@ -29,7 +29,7 @@ HINSTANCE ProcModule() {
   return module;
 }
 
-LRESULT CALLBACK ControlWindowProc(HWND hwnd, ::UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK ControlWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
@@ -59,12 +59,12 @@ void RegisterWindowClass() {
     wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = ControlWindowProc;
     wc.hInstance = ProcModule();
-    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(kArrowCursor));
+    wc.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(kArrowCursor));
     wc.lpszClassName = kClassName;
-    return RegisterClassExW(&wc) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
   }();
   if (!registered) throw std::runtime_error("cannot register the control's window class: " +
-                                            win32::SystemMessage(::GetLastError()));
+                                            win32::SystemMessage(GetLastError()));
 }
 
 }  // namespace
@@ -74,13 +74,13 @@ CControlWindow::CControlWindow(int width, int height, void* parent) {
   m_pixels.CreateBitmap(width, height, 0);
   // Shown (a window that is not gets no WM_PAINT), without a frame, off to the side when it
   // is a window of its own.
-  const ::DWORD style = WS_VISIBLE | (parent ? WS_CHILD : WS_POPUP);
+  const DWORD style = WS_VISIBLE | (parent ? WS_CHILD : WS_POPUP);
   RECT rc{0, 0, width, height};
   AdjustWindowRectEx(&rc, style, FALSE, 0);
   HWND hwnd = CreateWindowExW(0, kClassName, L"Trelvox", style, 0, 0, rc.right - rc.left,
                                 rc.bottom - rc.top, Wnd(parent), nullptr, ProcModule(), this);
   if (!hwnd)
-    throw std::runtime_error("cannot make the control's window: " + win32::SystemMessage(::GetLastError()));
+    throw std::runtime_error("cannot make the control's window: " + win32::SystemMessage(GetLastError()));
   m_hWnd = hwnd;
 }
 
@@ -168,7 +168,7 @@ void CControlWindow::ShowPixels(void* target) {
   if (m_pixels.IsEmpty() || !target) return;
   struct {
     BITMAPINFOHEADER header;
-    ::DWORD masks[3];
+    DWORD masks[3];
   } info{};
   info.header.biSize = sizeof(BITMAPINFOHEADER);
   info.header.biWidth = m_pixels.Width();
@@ -180,8 +180,8 @@ void CControlWindow::ShowPixels(void* target) {
   info.masks[1] = 0x0000FF00;
   info.masks[2] = 0x00FF0000;
   GdiFlush();
-  SetDIBitsToDevice(static_cast<HDC>(target), 0, 0, ::DWORD(m_pixels.Width()), ::DWORD(m_pixels.Height()), 0, 0,
-                      0, ::UINT(m_pixels.Height()), m_pixels.Bits(), reinterpret_cast<BITMAPINFO*>(&info),
+  SetDIBitsToDevice(static_cast<HDC>(target), 0, 0, DWORD(m_pixels.Width()), DWORD(m_pixels.Height()), 0, 0,
+                      0, UINT(m_pixels.Height()), m_pixels.Bits(), reinterpret_cast<BITMAPINFO*>(&info),
                       DIB_RGB_COLORS);
 }
 
@@ -226,7 +226,7 @@ void CControlWindow::ReleaseCapture() {
 bool CControlWindow::HasCapture() { return GetCapture() == Wnd(m_hWnd); }
 
 void CControlWindow::SetCursor(Cursor cursor) {
-  ::SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(cursor == Cursor::SizeWE ? kSizeWECursor : kArrowCursor)));
+  ::SetCursor(::LoadCursorW(nullptr, MAKEINTRESOURCEW(cursor == Cursor::SizeWE ? kSizeWECursor : kArrowCursor)));
 }
 
 }  // namespace trelvox

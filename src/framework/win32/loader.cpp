@@ -15,18 +15,18 @@ std::unique_ptr<CInprocServer> CInprocServer::Load(const std::string& path, std:
   // A full path, so that the system's search for libraries is never used.
   std::wstring wide = win32::Widen(path);
   std::vector<wchar_t> full(MAX_PATH);
-  ::DWORD n = GetFullPathNameW(wide.c_str(), DWORD(full.size()), full.data(), nullptr);
+  DWORD n = GetFullPathNameW(wide.c_str(), DWORD(full.size()), full.data(), nullptr);
   if (n >= full.size()) {
     full.resize(n + 1);
     n = GetFullPathNameW(wide.c_str(), DWORD(full.size()), full.data(), nullptr);
   }
   if (n == 0) {
-    if (error) *error = "cannot load " + path + ": " + win32::SystemMessage(::GetLastError());
+    if (error) *error = "cannot load " + path + ": " + win32::SystemMessage(GetLastError());
     return nullptr;
   }
   HMODULE handle = LoadLibraryExW(full.data(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!handle) {
-    if (error) *error = "cannot load " + path + ": " + win32::SystemMessage(::GetLastError());
+    if (error) *error = "cannot load " + path + ": " + win32::SystemMessage(GetLastError());
     return nullptr;
   }
   return std::unique_ptr<CInprocServer>(new CInprocServer(win32::Narrow(full.data(), n), handle));

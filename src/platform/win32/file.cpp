@@ -39,20 +39,20 @@ void CFile::Open(const std::string& path, UINT flags) {
   Close();
   m_strPath = path;
   m_bNoFollow = (flags & modeNoFollow) != 0;
-  ::DWORD access = GENERIC_READ;
+  DWORD access = GENERIC_READ;
   if (flags & modeReadWrite)
     access = GENERIC_READ | GENERIC_WRITE;
   else if (flags & modeWrite)
     access = GENERIC_WRITE;
-  ::DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  ::DWORD disposition = OPEN_EXISTING;
+  DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  DWORD disposition = OPEN_EXISTING;
   if (flags & modeCreateExclusive) {
     disposition = CREATE_NEW;
     share = 0;
   } else if (flags & modeCreate) {
     disposition = (flags & modeNoTruncate) ? OPEN_ALWAYS : CREATE_ALWAYS;
   }
-  ::DWORD attributes = 0x80;  // FILE_ATTRIBUTE_NORMAL
+  DWORD attributes = 0x80;  // FILE_ATTRIBUTE_NORMAL
   if (m_bNoFollow || (flags & modeCreateExclusive)) attributes |= FILE_FLAG_OPEN_REPARSE_POINT;
   if (HasWildcard(path)) Fail("cannot open", ERROR_INVALID_NAME);
   // The system would read the name only up to a NUL, and open another file than the one named.
@@ -61,15 +61,15 @@ void CFile::Open(const std::string& path, UINT flags) {
   HANDLE h = CreateFileW(win32::Widen(path).c_str(), access, share, nullptr, disposition,
                            attributes, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    ::DWORD e = ::GetLastError();
-    ::DWORD a = GetFileAttributesW(win32::Widen(path).c_str());
+    DWORD e = GetLastError();
+    DWORD a = GetFileAttributesW(win32::Widen(path).c_str());
     if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY))
       throw CFileException(m_strPath, "cannot open: it is a directory", int(ERROR_DIRECTORY));
     Fail("cannot open", int(e));
   }
   // A device (the console, a serial port) or a pipe is read from what another side sends:
   // a read could wait for ever. Only files on a disk are files here.
-  const ::DWORD type = GetFileType(h);
+  const DWORD type = GetFileType(h);
   if (type != FILE_TYPE_DISK) {
     CloseHandle(h);
     throw CFileException(m_strPath, type == FILE_TYPE_PIPE ? "cannot open: it is a pipe, not a file"
@@ -96,9 +96,9 @@ UINT CFile::Read(void* buffer, UINT count) {
   char* p = static_cast<char*>(buffer);
   UINT done = 0;
   while (done < count) {
-    ::DWORD n = 0;
+    DWORD n = 0;
     if (!ReadFile(Handle(m_fd), p + done, count - done, &n, nullptr)) {
-      ::DWORD e = ::GetLastError();
+      DWORD e = GetLastError();
       if (e == ERROR_BROKEN_PIPE || e == ERROR_HANDLE_EOF) break;
       Fail("cannot read", int(e));
     }
@@ -113,9 +113,9 @@ void CFile::Write(const void* buffer, UINT count) {
   const char* p = static_cast<const char*>(buffer);
   UINT done = 0;
   while (done < count) {
-    ::DWORD n = 0;
+    DWORD n = 0;
     if (!WriteFile(Handle(m_fd), p + done, count - done, &n, nullptr))
-      Fail("cannot write", int(::GetLastError()));
+      Fail("cannot write", int(GetLastError()));
     if (n == 0) Fail("cannot write", ERROR_WRITE_FAULT);
     done += n;
   }
@@ -123,18 +123,18 @@ void CFile::Write(const void* buffer, UINT count) {
 
 uint64_t CFile::Seek(int64_t offset, SeekPosition from) {
   if (m_fd < 0) Fail("cannot seek", ERROR_INVALID_HANDLE);
-  ::DWORD method = from == begin ? FILE_BEGIN : from == current ? FILE_CURRENT : FILE_END;
+  DWORD method = from == begin ? FILE_BEGIN : from == current ? FILE_CURRENT : FILE_END;
   LARGE_INTEGER distance, position;
   distance.QuadPart = offset;
   if (!SetFilePointerEx(Handle(m_fd), distance, &position, method))
-    Fail("cannot seek", int(::GetLastError()));
+    Fail("cannot seek", int(GetLastError()));
   return uint64_t(position.QuadPart);
 }
 
 uint64_t CFile::GetLength() const {
   if (m_fd < 0) Fail("cannot get the length", ERROR_INVALID_HANDLE);
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(Handle(m_fd), &size)) Fail("cannot get the length", int(::GetLastError()));
+  if (!GetFileSizeEx(Handle(m_fd), &size)) Fail("cannot get the length", int(GetLastError()));
   return uint64_t(size.QuadPart);
 }
 
@@ -145,7 +145,7 @@ void CFile::Close() {
   if (m_fd >= 0) {
     HANDLE h = Handle(m_fd);
     m_fd = -1;
-    if (!CloseHandle(h)) Fail("cannot close", int(::GetLastError()));
+    if (!CloseHandle(h)) Fail("cannot close", int(GetLastError()));
   }
 }
 

@@ -95,7 +95,7 @@ std::shared_ptr<detail::FontFace> FaceFor(const CFontDesc& desc) {
   lf.lfCharSet = DEFAULT_CHARSET;
   std::wstring name = win32::Widen(desc.face).substr(0, LF_FACESIZE - 1);
   std::copy(name.begin(), name.end(), lf.lfFaceName);
-  face->font = CreateFontIndirectW(&lf);
+  face->font = ::CreateFontIndirectW(&lf);
   if (face->font) {
     HDC dc = ::CreateCompatibleDC(nullptr);
     HGDIOBJ old = ::SelectObject(dc, face->font);
@@ -121,7 +121,7 @@ std::shared_ptr<detail::FontFace> FaceFor(const CFontDesc& desc) {
 void CBitmap::Allocate(int w, int h) {
   struct {
     BITMAPINFOHEADER header;
-    ::DWORD masks[3];
+    DWORD masks[3];
   } info{};
   info.header.biSize = sizeof(BITMAPINFOHEADER);
   info.header.biWidth = w;
@@ -336,7 +336,7 @@ int CDC::DrawText(const std::string& text, CRect* rect, UINT format) {
     std::lock_guard<std::mutex> lock(mutex);
     HDC dc = MeasuringDC();
     HGDIOBJ old = hfont ? ::SelectObject(dc, hfont) : nullptr;
-    height = text.empty() ? 0 : DrawTextW(dc, w.c_str(), int(w.size()), &rc, format | DT_CALCRECT);
+    height = text.empty() ? 0 : ::DrawTextW(dc, w.c_str(), int(w.size()), &rc, format | DT_CALCRECT);
     if (old) ::SelectObject(dc, old);
     if (format & DT_CALCRECT) {
       if (text.empty()) rc = RECT{rect->left, rect->top, rect->left, rect->top};
@@ -347,7 +347,7 @@ int CDC::DrawText(const std::string& text, CRect* rect, UINT format) {
   }
   HDC dc = AsDC(Bind());
   HGDIOBJ old = hfont ? ::SelectObject(dc, hfont) : nullptr;
-  height = text.empty() ? 0 : DrawTextW(dc, w.c_str(), int(w.size()), &rc, format);
+  height = text.empty() ? 0 : ::DrawTextW(dc, w.c_str(), int(w.size()), &rc, format);
   if (old) ::SelectObject(dc, old);
   GdiFlush();
   return height;

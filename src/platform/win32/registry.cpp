@@ -12,20 +12,20 @@ namespace trelvox {
 
 namespace {
 
-std::string Why(::DWORD error) { return win32::SystemMessage(error); }
+std::string Why(DWORD error) { return win32::SystemMessage(error); }
 
 void MakeDirs(const std::string& dir) {
   if (dir.empty() || dir == "." || DirName(dir) == dir) return;
   std::wstring w = win32::Widen(dir);
-  ::DWORD a = GetFileAttributesW(w.c_str());
+  DWORD a = GetFileAttributesW(w.c_str());
   if (a != INVALID_FILE_ATTRIBUTES) {
     if (!(a & FILE_ATTRIBUTE_DIRECTORY))
       throw CRegistryError("cannot write the registry: " + dir + " is not a directory");
     return;
   }
   MakeDirs(DirName(dir));
-  if (!CreateDirectoryW(w.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
-    throw CRegistryError("cannot create the directory " + dir + ": " + Why(::GetLastError()));
+  if (!CreateDirectoryW(w.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+    throw CRegistryError("cannot create the directory " + dir + ": " + Why(GetLastError()));
 }
 
 }  // namespace
@@ -35,7 +35,7 @@ CRegistry CRegistry::Load(const std::string& path) {
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    ::DWORD e = ::GetLastError();
+    DWORD e = GetLastError();
     if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return CRegistry();
     throw CRegistryError("cannot read the registry " + path + ": " + Why(e));
   }
@@ -47,9 +47,9 @@ CRegistry CRegistry::Load(const std::string& path) {
   std::string text;
   char buf[65536];
   for (;;) {
-    ::DWORD n = 0;
+    DWORD n = 0;
     if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) {
-      ::DWORD e = ::GetLastError();
+      DWORD e = GetLastError();
       CloseHandle(h);
       throw CRegistryError("cannot read the registry " + path + ": " + Why(e));
     }
@@ -73,26 +73,26 @@ void CRegistry::Save(const std::string& path, bool createDirs) const {
   HANDLE h = CreateFileW(wtmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE)
-    throw CRegistryError("cannot create a temporary file in " + dir + ": " + Why(::GetLastError()));
-  auto fail = [&](const std::string& what, ::DWORD error) {
+    throw CRegistryError("cannot create a temporary file in " + dir + ": " + Why(GetLastError()));
+  auto fail = [&](const std::string& what, DWORD error) {
     CloseHandle(h);
-    DeleteFileW(wtmp.c_str());
+    ::DeleteFileW(wtmp.c_str());
     throw CRegistryError(what + " " + tmp + ": " + Why(error));
   };
   const std::string text = Serialize();
   size_t done = 0;
   while (done < text.size()) {
-    ::DWORD n = 0;
+    DWORD n = 0;
     if (!WriteFile(h, text.data() + done, DWORD(text.size() - done), &n, nullptr) || n == 0)
-      fail("cannot write", ::GetLastError());
+      fail("cannot write", GetLastError());
     done += n;
   }
-  if (!FlushFileBuffers(h)) fail("cannot flush", ::GetLastError());
+  if (!FlushFileBuffers(h)) fail("cannot flush", GetLastError());
   CloseHandle(h);
   if (!MoveFileExW(wtmp.c_str(), win32::Widen(path).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    ::DWORD e = ::GetLastError();
-    DeleteFileW(wtmp.c_str());
+    DWORD e = GetLastError();
+    ::DeleteFileW(wtmp.c_str());
     throw CRegistryError("cannot replace the registry " + path + ": " + Why(e));
   }
 }
@@ -105,7 +105,7 @@ CRegistryLock::CRegistryLock(const std::string& path) {
   if (h == INVALID_HANDLE_VALUE) return;  // no directory yet: nothing to serialise against
   OVERLAPPED at{};
   if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
-    ::DWORD e = ::GetLastError();
+    DWORD e = GetLastError();
     CloseHandle(h);
     throw CRegistryError("cannot lock the registry with " + lock + ": " + Why(e));
   }

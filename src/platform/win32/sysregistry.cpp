@@ -14,7 +14,7 @@ namespace trelvox {
 
 namespace {
 
-std::string Why(LONG error) { return win32::SystemMessage(::DWORD(error)); }
+std::string Why(LONG error) { return win32::SystemMessage(DWORD(error)); }
 
 // The key names of the entries and of all their parents, deepest first when walked backwards.
 std::set<std::string, CNoCaseLess> KeysOf(const std::vector<CRegEntry>& entries) {
@@ -38,7 +38,7 @@ void WriteSystemEntries(const std::vector<CRegEntry>& entries) {
     if (e.hasValue) {
       std::wstring v = win32::Widen(e.value);
       r = RegSetValueExW(key, e.name.empty() ? nullptr : win32::Widen(e.name).c_str(), 0, REG_SZ,
-                           reinterpret_cast<const BYTE*>(v.c_str()), ::DWORD((v.size() + 1) * sizeof(wchar_t)));
+                           reinterpret_cast<const BYTE*>(v.c_str()), DWORD((v.size() + 1) * sizeof(wchar_t)));
     }
     RegCloseKey(key);
     if (r != ERROR_SUCCESS)
@@ -65,7 +65,7 @@ void RemoveSystemEntries(const std::vector<CRegEntry>& entries) {
     HKEY key = nullptr;
     const std::wstring name = win32::Widen(*k);
     if (RegOpenKeyExW(HKEY_CLASSES_ROOT, name.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
-    ::DWORD subkeys = 0, values = 0;
+    DWORD subkeys = 0, values = 0;
     LONG r = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
                                 nullptr, nullptr, nullptr, nullptr);
     RegCloseKey(key);
@@ -80,7 +80,7 @@ bool RegisterSystemTypeLib(const std::string& modulePath, std::string* why) {
   ITypeLib* lib = nullptr;
   HRESULT hr = LoadTypeLibEx(win32::Widen(modulePath).c_str(), REGKIND_REGISTER, &lib);
   if (FAILED(hr)) {
-    if (why) *why = "cannot register the type library of " + modulePath + ": " + win32::SystemMessage(::DWORD(hr));
+    if (why) *why = "cannot register the type library of " + modulePath + ": " + win32::SystemMessage(DWORD(hr));
     return false;
   }
   lib->Release();
@@ -96,12 +96,12 @@ bool UnregisterSystemTypeLib(const GUID& libid, uint16_t major, uint16_t minor, 
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_CLASSES_ROOT, locale, 0, KEY_READ, &key) != ERROR_SUCCESS) return true;
   RegCloseKey(key);
-  ::GUID id;
+  GUID id;
   static_assert(sizeof id == sizeof libid);
   std::memcpy(&id, &libid, sizeof id);
   HRESULT hr = ::UnRegisterTypeLib(id, major, minor, lcid, SYS_WIN64);
   if (FAILED(hr)) {
-    if (why) *why = "cannot unregister the type library: " + win32::SystemMessage(::DWORD(hr));
+    if (why) *why = "cannot unregister the type library: " + win32::SystemMessage(DWORD(hr));
     return false;
   }
   return true;

@@ -25,9 +25,9 @@ std::string win32::Narrow(const wchar_t* text, size_t length) {
   return out;
 }
 
-std::string win32::SystemMessage(::DWORD error) {
+std::string win32::SystemMessage(DWORD error) {
   wchar_t* buffer = nullptr;
-  ::DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                  FORMAT_MESSAGE_IGNORE_INSERTS,
                              nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::string text;
@@ -46,18 +46,6 @@ std::string win32::SystemMessage(::DWORD error) {
   return text;
 }
 
-HRESULT CoCreateGuid(GUID* guid) {
-  if (!guid) return E_POINTER;
-  static_assert(sizeof(GUID) == sizeof(::GUID));
-  ::GUID g;
-  if (::CoCreateGuid(&g) < 0) return E_FAIL;
-  guid->Data1 = uint32_t(g.Data1);
-  guid->Data2 = g.Data2;
-  guid->Data3 = g.Data3;
-  for (int i = 0; i < 8; ++i) guid->Data4[i] = g.Data4[i];
-  return S_OK;
-}
-
 std::string GetTempPath() {
   // The length asked for includes the final separator and the terminating zero.
   auto tooLong = [](const std::string& shown, size_t length) {
@@ -65,13 +53,13 @@ std::string GetTempPath() {
                                      std::to_string(length) + " characters, longer than the " +
                                      std::to_string(kMaxTempPathChars) + " allowed");
   };
-  ::DWORD need = ::GetTempPathW(0, nullptr);
+  DWORD need = ::GetTempPathW(0, nullptr);
   if (need == 0) {
-    ::DWORD e = ::GetLastError();
+    DWORD e = GetLastError();
     if (e == ERROR_FILENAME_EXCED_RANGE) {
       // The system refuses it itself: say which variable, as for any other too long a path.
       wchar_t value[32768];
-      ::DWORD n = GetEnvironmentVariableW(L"TMP", value, 32768);
+      DWORD n = GetEnvironmentVariableW(L"TMP", value, 32768);
       if (n == 0) n = GetEnvironmentVariableW(L"TEMP", value, 32768);
       const std::string shown = win32::Narrow(value, n < 32768 ? n : 0);
       throw tooLong(shown.substr(0, 40) + "...", shown.size());
@@ -79,7 +67,7 @@ std::string GetTempPath() {
     throw CFileException("temporary directory", "cannot get it: " + win32::SystemMessage(e), int(e));
   }
   std::vector<wchar_t> buffer(need + 1);
-  ::DWORD n = ::GetTempPathW(DWORD(buffer.size()), buffer.data());
+  DWORD n = ::GetTempPathW(DWORD(buffer.size()), buffer.data());
   std::string path = win32::Narrow(buffer.data(), n);
   if (path.size() > kMaxTempPathChars) throw tooLong(path.substr(0, 40) + "...", path.size());
   return path;
@@ -135,7 +123,7 @@ std::string GetModulePathOf(const void* address) {
     return "";
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
-    ::DWORD n = GetModuleFileNameW(module, buffer.data(), DWORD(buffer.size()));
+    DWORD n = GetModuleFileNameW(module, buffer.data(), DWORD(buffer.size()));
     if (n == 0) return "";
     if (n < buffer.size()) return win32::Narrow(buffer.data(), n);
     buffer.resize(buffer.size() * 2);
@@ -144,14 +132,14 @@ std::string GetModulePathOf(const void* address) {
 
 BOOL SetFileAttributes(const std::string& path, DWORD attributes) {
   std::wstring w = win32::Widen(path);
-  ::DWORD now = GetFileAttributesW(w.c_str());
+  DWORD now = GetFileAttributesW(w.c_str());
   if (now == INVALID_FILE_ATTRIBUTES || (now & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
     return FALSE;
-  return SetFileAttributesW(w.c_str(), attributes) ? TRUE : FALSE;
+  return ::SetFileAttributesW(w.c_str(), attributes) ? TRUE : FALSE;
 }
 
 BOOL DeleteFile(const std::string& path) {
-  return DeleteFileW(win32::Widen(path).c_str()) ? TRUE : FALSE;
+  return ::DeleteFileW(win32::Widen(path).c_str()) ? TRUE : FALSE;
 }
 
 const char* TempPathVariable() { return "TMP"; }
@@ -165,7 +153,7 @@ void SetEnv(const std::string& name, const char* value) {
 }
 
 void detail::SystemDebugOutput(const std::string& text) {
-  OutputDebugStringW(win32::Widen(text).c_str());
+  ::OutputDebugStringW(win32::Widen(text).c_str());
 }
 
 }  // namespace trelvox
