@@ -18,13 +18,16 @@ struct COutputFile::CState {
 
 namespace {
 
+// Paths are UTF-8.
+std::filesystem::path PathOf(const std::string& s) { return std::filesystem::path(std::u8string(s.begin(), s.end())); }
+
 void Examine(const std::string& path, const COutputOptions& options) {
   if (path.empty()) throw std::runtime_error("no output file named");
   std::error_code ec;
-  const std::filesystem::path target = std::filesystem::u8path(path);
+  const std::filesystem::path target = PathOf(path);
   if (!std::filesystem::exists(target, ec)) return;
   for (const std::string& input : options.inputs)
-    if (std::filesystem::equivalent(target, std::filesystem::u8path(input), ec))
+    if (std::filesystem::equivalent(target, PathOf(input), ec))
       throw std::runtime_error(path + ": is the input " + input + ": not written");
   if (!options.replace) throw std::runtime_error(path + ": exists (--force replaces it)");
   if (std::filesystem::is_directory(target, ec)) throw std::runtime_error(path + ": cannot write: is a folder");
@@ -35,17 +38,16 @@ void Examine(const std::string& path, const COutputOptions& options) {
 COutputFile::COutputFile(const std::string& path, const COutputOptions& options)
     : m_path(path), m_state(std::make_unique<CState>()) {
   Examine(path, options);
-  m_state->target = std::filesystem::u8path(path);
+  m_state->target = PathOf(path);
   for (int n = 0;; ++n) {
-    std::filesystem::path temp = m_state->target;
-    temp += ".tmp" + std::to_string(n);
+    const std::string temp = path + ".tmp" + std::to_string(n);
     try {
-      m_state->file.Open(temp.u8string(), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary | CFile::modeCreateExclusive);
-      m_state->temp = temp;
+      m_state->file.Open(temp, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary | CFile::modeCreateExclusive);
+      m_state->temp = PathOf(temp);
       return;
     } catch (const CFileException& e) {
       std::error_code ec;
-      if (n >= 100 || !std::filesystem::exists(temp, ec)) throw std::runtime_error(path + ": cannot create: " + e.Reason());
+      if (n >= 100 || !std::filesystem::exists(PathOf(temp), ec)) throw std::runtime_error(path + ": cannot create: " + e.Reason());
     }
   }
 }
