@@ -7,11 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -24,53 +22,6 @@
 namespace trelvox {
 
 namespace {
-
-// ---- files removed on a signal ----
-//
-// A fixed table the handler can walk without allocating: a slot is filled before the file is
-// created and emptied after it is removed.
-constexpr int kSlots = 8;
-constexpr size_t kSlotPath = 4096;
-char g_slotPath[kSlots][kSlotPath];
-std::atomic<bool> g_slotUsed[kSlots];
-std::atomic<bool> g_handlersInstalled{false};
-
-extern "C" void RemoveOnSignal(int sig) {
-  for (int i = 0; i < kSlots; ++i)
-    if (g_slotUsed[i].load()) ::unlink(g_slotPath[i]);
-  ::signal(sig, SIG_DFL);
-  ::raise(sig);
-}
-
-void InstallHandlers() {
-  if (g_handlersInstalled.exchange(true)) return;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction old {};
-    ::sigaction(sig, nullptr, &old);
-    if (old.sa_handler == SIG_IGN) continue;  // as under nohup: keep ignoring it
-    struct sigaction sa {};
-    sa.sa_handler = RemoveOnSignal;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(sig, &sa, nullptr);
-  }
-}
-
-// A slot for a path of up to length characters, empty until the file is made.
-int TakeSlot(size_t length) {
-  if (length >= kSlotPath) return -1;
-  InstallHandlers();
-  for (int i = 0; i < kSlots; ++i) {
-    if (g_slotUsed[i].load()) continue;
-    g_slotPath[i][0] = '\0';
-    g_slotUsed[i].store(true);
-    return i;
-  }
-  return -1;
-}
-
-void ReleaseSlot(int slot) {
-  if (slot >= 0) g_slotUsed[slot].store(false);
-}
 
 // ---- libsndfile ----
 
@@ -439,26 +390,10 @@ std::unique_ptr<CControlInput> CControlInput::Open(const std::string& path, cons
   std::string dir = GetTempPath();
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   std::string name = dir + "/trelvox-XXXXXX.wav";
-  // The slot is taken before the file is made and given its name with the signals blocked, so
-  // a signal can neither leave the file behind nor see half a name.
-  input->m_slot = TakeSlot(name.size());
-  if (input->m_slot < 0) throw std::runtime_error(name + ": cannot create: too many converted files at once or too long a name");
-  std::vector<char> tmpl(name.begin(), name.end());
-  tmpl.push_back('\0');
-  sigset_t block, old;
-  sigemptyset(&block);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&block, sig);
-  ::sigprocmask(SIG_BLOCK, &block, &old);
-  const int fd = ::mkostemps(tmpl.data(), 4, O_CLOEXEC);  // O_EXCL, mode 0600
-  const int made = errno;
-  if (fd >= 0) std::memcpy(g_slotPath[input->m_slot], tmpl.data(), tmpl.size());
-  ::sigprocmask(SIG_SETMASK, &old, nullptr);
-  if (fd < 0) {
-    ReleaseSlot(input->m_slot);
-    input->m_slot = -1;
-    throw std::runtime_error(dir + ": cannot create a converted file: " + std::strerror(made));
-  }
-  input->m_path = tmpl.data();
+  // On the list of files removed on a signal from the moment it exists.
+  const int fd = CRemovedOnSignal::CreateUnique(&name, 4, &input->m_removedOnSignal);
+  if (fd < 0) throw std::runtime_error(dir + ": cannot create a converted file: " + std::strerror(errno));
+  input->m_path = name;
   try {
     // The decoded length is the source's real one (of a stream whose header cannot tell it).
     input->m_format.frames = Convert(f, fd, input->m_path, path, progress);
@@ -472,22 +407,10 @@ std::unique_ptr<CControlInput> CControlInput::Open(const std::string& path, cons
 }
 
 CControlInput::~CControlInput() {
-  if (m_slot < 0) return;
+  if (!m_removedOnSignal) return;
   ::unlink(m_path.c_str());
-  ReleaseSlot(m_slot);
+  m_removedOnSignal.reset();
 }
-
-CRemovedOnSignal::CRemovedOnSignal(const std::string& path) : m_slot(TakeSlot(path.size())) {
-  if (m_slot < 0) return;
-  sigset_t block, old;
-  sigemptyset(&block);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&block, sig);
-  ::sigprocmask(SIG_BLOCK, &block, &old);
-  std::memcpy(g_slotPath[m_slot], path.c_str(), path.size() + 1);
-  ::sigprocmask(SIG_SETMASK, &old, nullptr);
-}
-
-CRemovedOnSignal::~CRemovedOnSignal() { ReleaseSlot(m_slot); }
 
 ConvertProgress TerminalConvertProgress(const std::string& path) {
   if (!::isatty(STDERR_FILENO)) return {};

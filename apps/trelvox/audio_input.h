@@ -2,7 +2,7 @@
 // wave of 16-bit PCM, two channels, 44,100 frames a second. A file of that kind is handed to it
 // as it is; any other that libsndfile can read is first converted into a temporary wave file of
 // that kind (resampled with libsoxr, mono on both lanes, of more channels the first two), which
-// is removed when the command is done with it, on an error, and on SIGINT, SIGTERM or SIGHUP.
+// is removed when the command is done with it, on an error, and on a signal (removed_on_signal.h).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+
+#include "hosts/common/removed_on_signal.h"
 
 namespace trelvox {
 
@@ -60,20 +62,7 @@ class CControlInput {
   std::string m_source;
   std::string m_path;
   CAudioFormat m_format;
-  int m_slot = -1;  // the converted file's entry among those removed on a signal
-};
-
-// Keeps a file the control made (its peak file) on the list of files removed on a signal while
-// this lives; the control removes the file itself otherwise.
-class CRemovedOnSignal {
- public:
-  explicit CRemovedOnSignal(const std::string& path);
-  ~CRemovedOnSignal();
-  CRemovedOnSignal(const CRemovedOnSignal&) = delete;
-  CRemovedOnSignal& operator=(const CRemovedOnSignal&) = delete;
-
- private:
-  int m_slot;
+  std::unique_ptr<CRemovedOnSignal> m_removedOnSignal;  // the converted file's entry, if any
 };
 
 // The progress of a conversion as a bar on standard error when it is a terminal, else nothing.

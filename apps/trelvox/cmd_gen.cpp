@@ -4,6 +4,7 @@
 
 #include "apps/trelvox/commands.h"
 #include "apps/trelvox/wavegen.h"
+#include "hosts/common/output_file.h"
 
 namespace trelvox {
 
@@ -20,6 +21,8 @@ int CmdGen(const Args& args) {
   CWaveGenOptions o;
   std::string out;
   COptionsEnd end;
+  COutputOptions output;
+  output.replace = false;
   for (size_t i = 0; i < args.size(); ++i) {
     if (end.Ends(args[i])) continue;
     if (end.Ended() && out.empty())
@@ -32,6 +35,8 @@ int CmdGen(const Args& args) {
       o.toneHz = Number(args, i);
     else if (args[i] == "--noise")
       o.noise = Number(args, i);
+    else if (args[i] == "--force")
+      output.replace = true;
     else if (!args[i].empty() && args[i][0] == '-')
       throw CUsageError("unknown option " + args[i]);
     else if (out.empty())
@@ -41,10 +46,14 @@ int CmdGen(const Args& args) {
   }
   if (out.empty()) throw CUsageError("no output file given");
   try {
-    GenerateWave(out, o);
+    CheckWaveGenOptions(o);
   } catch (const std::invalid_argument& e) {
     throw CUsageError(e.what());  // an option out of its range
   }
+  // Written whole or not at all: a full disk or a signal leaves what was there before.
+  COutputFile file(out, output);
+  GenerateWave([&file](const uint8_t* data, size_t bytes) { file.Write(data, bytes); }, o);
+  file.Commit();
   return 0;
 }
 

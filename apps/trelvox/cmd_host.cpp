@@ -1,9 +1,16 @@
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "apps/trelvox/commands.h"
+#include "control/trelvoxctrl.h"
+#include "hosts/common/removed_on_signal.h"
 #include "hosts/headless/host_script.h"
 #include "framework/loader.h"
 #include "platform/registry.h"
@@ -43,6 +50,19 @@ int CmdHost(const Args& args) {
     }
     return loader.CreateControl(progid, error);
   };
+  // The peak files the controls build are removed on a signal too. Each file named is held
+  // until it is gone (the control removes a file it no longer draws from); the one a failed
+  // load made goes, the one drawn from before stays held.
+  options.created = [](COleControl& control) {
+    auto* ctrl = dynamic_cast<CTrelvoxCtrl*>(&control);
+    if (!ctrl) return;  // a control of another module: its files are its own
+    auto held = std::make_shared<std::vector<std::pair<std::string, std::unique_ptr<CRemovedOnSignal>>>>();
+    ctrl->View().m_peakFile.SetCreationListener([held](const std::string& path) {
+      std::erase_if(*held, [](const auto& h) { return ::access(h.first.c_str(), F_OK) != 0; });
+      held->emplace_back(path, std::make_unique<CRemovedOnSignal>(path));
+    });
+  };
+  if (!script.empty() && script != "-") options.inputs.push_back(script);
   if (script.empty() || script == "-") return RunHostScript(std::cin, std::cout, options);
   // A directory opens as a stream that reads nothing: it would run as an empty script.
   std::error_code ec;

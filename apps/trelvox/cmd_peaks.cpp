@@ -17,6 +17,7 @@
 #include "apps/trelvox/control_calls.h"
 #include "apps/trelvox/progress_bar.h"
 #include "control/trelvoxctrl.h"
+#include "hosts/common/output_file.h"
 #include "hosts/headless/headless_site.h"
 #include "hosts/headless/host_script.h"
 #include "module/module.h"
@@ -88,61 +89,36 @@ std::string DefaultPeakName(const std::string& file) {
   return name + ".wpk";
 }
 
-// Copies the control's peak file to the user's: created new (or, forced, truncated), never
-// through a link; a copy that fails is removed. The system copies (sendfile: no pass through a
+// Copies the control's peak file to the user's through a COutputFile: what was at the target
+// stays until the copy is whole and on the disk. The system copies (sendfile: no pass through a
 // buffer of ours), by reads and writes where it cannot.
-void CopyPeakFile(const std::string& from, const std::string& to, bool force) {
+void CopyPeakFile(const std::string& from, COutputFile& out) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) throw std::runtime_error(from + ": cannot open: " + std::strerror(errno));
   struct CloseIn {
     int fd;
     ~CloseIn() { ::close(fd); }
   } closeIn{in};
-  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (force ? O_TRUNC : O_EXCL);
-  const int fd = ::open(to.c_str(), flags, 0666);
-  if (fd < 0) {
-    if (errno == EEXIST) throw std::runtime_error(to + ": exists (--force replaces it)");
-    throw std::runtime_error(to + ": cannot create: " + std::strerror(errno));
-  }
-  // Only a regular file of ours is removed when the copy fails: a device or FIFO named with
-  // --force (-o /dev/null) stays where it is.
-  struct stat st {};
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  bool open = true;
-  try {
-    auto fail = [](const std::string& path, const char* what, int error) {
-      throw std::runtime_error(path + ": cannot " + what + ": " + std::strerror(error));
-    };
-    bool copying = true;  // by the system, until it refuses these two files
-    std::vector<uint8_t> buf;
-    for (;;) {
-      if (copying) {
-        const ssize_t n = ::sendfile(fd, in, nullptr, size_t(1) << 30);
-        if (n > 0) continue;
-        if (n == 0) break;
-        if (errno == EINTR) continue;
-        if (errno != EINVAL && errno != ENOSYS) fail(to, "write", errno);
-        copying = false;  // nothing is sent when it refuses: the reads go on from where it stopped
-        buf.resize(1 << 16);
-      }
-      const ssize_t n = ::read(in, buf.data(), buf.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) fail(from, "read", errno);
+  bool copying = true;  // by the system, until it refuses these two files
+  std::vector<uint8_t> buf;
+  for (;;) {
+    if (copying) {
+      const ssize_t n = ::sendfile(out.Descriptor(), in, nullptr, size_t(1) << 30);
+      if (n > 0) continue;
       if (n == 0) break;
-      for (ssize_t done = 0; done < n;) {
-        const ssize_t w = ::write(fd, buf.data() + done, size_t(n - done));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) fail(to, "write", w < 0 ? errno : EIO);
-        done += w;
-      }
+      if (errno == EINTR) continue;
+      if (errno != EINVAL && errno != ENOSYS)
+        throw std::runtime_error(out.Path() + ": cannot write: " + std::strerror(errno));
+      copying = false;  // nothing is sent when it refuses: the reads go on from where it stopped
+      buf.resize(1 << 16);
     }
-    open = false;  // closed even when close reports an error
-    if (::close(fd) != 0) throw std::runtime_error(to + ": cannot write: " + std::strerror(errno));
-  } catch (...) {
-    if (open) ::close(fd);
-    if (regular) ::unlink(to.c_str());
-    throw;
+    const ssize_t n = ::read(in, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw std::runtime_error(from + ": cannot read: " + std::strerror(errno));
+    if (n == 0) break;
+    out.Write(buf.data(), size_t(n));
   }
+  out.Commit();
 }
 
 }  // namespace
@@ -169,8 +145,11 @@ int CmdPeaks(const Args& args) {
   }
   if (wave.empty()) throw CUsageError("no audio file given");
   if (out.empty()) out = DefaultPeakName(wave);
-  struct stat st {};
-  if (!force && ::lstat(out.c_str(), &st) == 0) throw std::runtime_error(out + ": exists (--force replaces it)");
+  // Refused before the work: an existing file without --force, and the audio file itself.
+  COutputOptions output;
+  output.replace = force;
+  output.inputs = {wave};
+  COutputFile::Check(out, output);
 
   // Declared before the site, so that they go after the control (and its peak file).
   std::unique_ptr<CControlInput> input = CControlInput::Open(wave, TerminalConvertProgress(wave));
@@ -191,7 +170,9 @@ int CmdPeaks(const Args& args) {
   }
   sink.EndBar();
   ctrl->Unadvise(cookie);
-  CopyPeakFile(ctrl->View().PeakPath(), out, force);
+  output.inputs.push_back(ctrl->View().PeakPath());
+  COutputFile file(out, output);
+  CopyPeakFile(ctrl->View().PeakPath(), file);
   std::printf("%s\n", out.c_str());
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "apps/trelvox/control_calls.h"
 #include "control/trelvoxctrl.h"
 #include "hosts/common/member_call.h"
+#include "hosts/common/output_file.h"
 #include "hosts/headless/headless_site.h"
 #include "hosts/headless/host_script.h"
 #include "module/module.h"
@@ -180,6 +181,11 @@ std::string PropertyNamesForHelp() {
 
 int CmdRender(const Args& args) {
   const CRenderOptions o = ParseOptions(args);
+  // Refused before anything is read or made: the picture must not replace what it is drawn from.
+  COutputOptions output;
+  output.inputs = {o.wave};
+  if (!o.props.empty()) output.inputs.push_back(o.props);
+  COutputFile::Check(o.out, output);
   // Read before anything is built, so that a bad bag fails fast.
   const std::string bagText = o.props.empty() ? std::string() : ReadPropertyFile(o.props);
 
@@ -206,7 +212,12 @@ int CmdRender(const Args& args) {
   peak = LoadInput(*ctrl, *input);
   if (o.zoom == CRenderOptions::Given) CallMethod(*ctrl, "ZoomInX", {CVariant::Float(o.zoomRatio)});
   if (o.zoom == CRenderOptions::Fit) FitZoom(*ctrl, o.width);
-  site.Paint();
+  // A paint that fails is an error, and no picture is written.
+  auto paint = [&] {
+    if (!site.Paint()) throw std::runtime_error(o.wave + ": cannot paint the " + std::to_string(o.width) + "x" +
+                                                std::to_string(o.height) + " window: " + site.PaintError());
+  };
+  paint();
   if (o.scroll) CallMethod(*ctrl, "ScrollToPosition", {CVariant::Long(int32_t(o.scrollTo))});
   if (o.drag) {
     const int y = int(o.height / 2);
@@ -214,8 +225,8 @@ int CmdRender(const Args& args) {
     site.Mouse(WM_MOUSEMOVE, int(o.dragTo), y);
     site.Mouse(WM_LBUTTONUP, int(o.dragTo), y);
   }
-  site.Paint();
-  WritePng(o.out, site.Pixels());
+  paint();
+  WritePng(o.out, site.Pixels(), output);
   return 0;
 }
 

@@ -75,13 +75,15 @@ const Command kCommands[] = {
      "\n"
      "  -o OUT.wpk  the file to write\n"
      "  --force     replace OUT.wpk if it exists (else an existing file is refused)\n"},
-    {"gen", trelvox::CmdGen, "gen OUT.wav [--seconds S] [--tone HZ] [--noise LEVEL]",
+    {"gen", trelvox::CmdGen, "gen OUT.wav [--seconds S] [--tone HZ] [--noise LEVEL] [--force]",
      "Writes a 16-bit stereo 44,100 Hz demonstration wave file: a swelling tone, a chirp, silence,\n"
      "noise ramps and plucks.\n"
      "\n"
-     "  --seconds S     its length in seconds (default 10)\n"
+     "  --seconds S     its length in seconds (default 10; at most 12173.94, 3 h 22 min, the\n"
+     "                  longest file the control reads)\n"
      "  --tone HZ       a steady tone instead: the left channel at HZ, the right a fifth above\n"
-     "  --noise LEVEL   white noise mixed in, 0 to 1 (default 0)\n"},
+     "  --noise LEVEL   white noise mixed in, 0 to 1 (default 0)\n"
+     "  --force         replace OUT.wav if it exists (else an existing file is refused)\n"},
     {"host", trelvox::CmdHost, "host [--registry FILE] [SCRIPT]",
      "A scriptable host: reads commands from SCRIPT (or standard input, or - ) one a line and\n"
      "drives one control in a headless window; see the README for the commands. Exit 1 when a\n"

@@ -58,14 +58,26 @@ void WriteFrames(const std::string& path, const std::vector<Frame>& frames, uint
 }
 
 void GenerateWave(const std::string& path, const CWaveGenOptions& o) {
-  if (!(o.seconds >= 0) || o.seconds * 44100.0 * 4 > double(std::numeric_limits<uint32_t>::max()) - 44)
-    throw std::invalid_argument("seconds must be between 0 and about 6 hours");
+  CheckWaveGenOptions(o);
+  CFile f(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary);
+  GenerateWave([&f](const uint8_t* data, size_t bytes) { f.Write(data, UINT(bytes)); }, o);
+  f.Close();
+}
+
+void CheckWaveGenOptions(const CWaveGenOptions& o) {
+  // At most the sample data the control reads: a signed 32-bit length of whole frames.
+  if (!(o.seconds >= 0) || !(o.seconds * 44100.0 < double(kWaveGenMaxFrames) + 0.5))
+    throw std::invalid_argument("seconds must be between 0 and 12173.94 (3 h 22 min: the control reads at most " +
+                                std::to_string(kWaveGenMaxFrames) + " frames)");
   if (!(o.noise >= 0 && o.noise <= 1)) throw std::invalid_argument("noise must be between 0 and 1");
   if (!(o.toneHz >= 0 && o.toneHz < 22050)) throw std::invalid_argument("tone must be below 22050 Hz");
+}
+
+void GenerateWave(const std::function<void(const uint8_t* data, size_t bytes)>& write, const CWaveGenOptions& o) {
+  CheckWaveGenOptions(o);
   const uint64_t frames = uint64_t(std::llround(o.seconds * 44100.0));
-  CFile f(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary);
   std::vector<uint8_t> header = WaveHeader(uint32_t(frames * 4));
-  f.Write(header.data(), UINT(header.size()));
+  write(header.data(), header.size());
 
   const double rate = 44100.0, twoPi = 6.283185307179586;
   uint32_t rng = o.seed ? o.seed : 1;
@@ -122,12 +134,11 @@ void GenerateWave(const std::string& path, const CWaveGenOptions& o) {
     block.push_back(uint8_t(uint16_t(sr)));
     block.push_back(uint8_t(uint16_t(sr) >> 8));
     if (block.size() >= 4 * 65536) {
-      f.Write(block.data(), UINT(block.size()));
+      write(block.data(), block.size());
       block.clear();
     }
   }
-  if (!block.empty()) f.Write(block.data(), UINT(block.size()));
-  f.Close();
+  if (!block.empty()) write(block.data(), block.size());
 }
 
 }  // namespace trelvox

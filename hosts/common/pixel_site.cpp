@@ -19,15 +19,15 @@ void CPixelSite::Detach() {
   ReleaseCapture();
 }
 
-void CPixelSite::Paint() {
+bool CPixelSite::Paint() {
   m_bInvalid = false;
   ++m_nPaints;
+  m_strPaintError.clear();
   if (m_pControl) m_pControl->PaintWindow();
+  return m_strPaintError.empty();
 }
 
-void CPixelSite::Pump() {
-  if (m_bInvalid) Paint();
-}
+bool CPixelSite::Pump() { return m_bInvalid ? Paint() : m_strPaintError.empty(); }
 
 void CPixelSite::Mouse(UINT message, UINT keys, int x, int y) {
   if (m_pControl) m_pControl->DeliverMouseMessage(message, keys, x, y);

@@ -4,6 +4,8 @@
 // cursor and their own way of sizing the buffer.
 #pragma once
 
+#include <string>
+
 #include "platform/gdi.h"
 #include "framework/olecontrol.h"
 
@@ -20,10 +22,13 @@ class CPixelSite : public IHostSite {
   void Detach();
   COleControl* Control() const { return m_pControl; }
 
-  // The platform's paint: runs the control's paint pass over the whole client area.
-  void Paint();
-  // Paints only when the window was invalidated since the last paint.
-  void Pump();
+  // The platform's paint: runs the control's paint pass over the whole client area. False when
+  // the paint failed (the pixels are as they were; PaintError() says why).
+  bool Paint();
+  // Paints only when the window was invalidated since the last paint; false as Paint.
+  bool Pump();
+  // Why the last paint failed; empty when it did not.
+  const std::string& PaintError() const { return m_strPaintError; }
   // Delivers a mouse message at client coordinates as a window does: WM_SETCURSOR first while
   // the control has not captured the mouse and the point lies in the client area. keys are
   // the MK_ flags of the buttons held.
@@ -38,6 +43,7 @@ class CPixelSite : public IHostSite {
   void ReleaseCapture() override { m_bCapture = false; }
   bool HasCapture() override { return m_bCapture; }
   void SetCursor(Cursor cursor) override { m_cursor = cursor; }
+  void OnPaintFailed(const std::string& reason) override { m_strPaintError = reason.empty() ? "unknown error" : reason; }
 
   CBitmap& Pixels() { return m_pixels; }
   bool Invalid() const { return m_bInvalid; }
@@ -60,6 +66,7 @@ class CPixelSite : public IHostSite {
   COleControl* m_pControl = nullptr;
   Cursor m_cursor = Cursor::Arrow;
   int m_nPaints = 0;
+  std::string m_strPaintError;
 };
 
 }  // namespace trelvox

@@ -15,6 +15,7 @@
 
 #include "control/trelvoxctrl.h"
 #include "hosts/common/member_call.h"
+#include "hosts/common/output_file.h"
 #include "hosts/headless/headless_site.h"
 #include "module/module.h"
 #include "hosts/headless/png.h"
@@ -172,8 +173,16 @@ class CScriptHost : public IEventSink {
     if (FAILED(hr)) throw CommandError(HresultText(hr));
   }
 
+  COutputOptions OutputOptions() const {
+    COutputOptions o;
+    o.inputs = m_options.inputs;
+    o.inputs.insert(o.inputs.end(), m_inputs.begin(), m_inputs.end());
+    return o;
+  }
+
   std::ostream& m_out;
   const CHostOptions& m_options;
+  std::vector<std::string> m_inputs;  // the wave files loaded
   std::unique_ptr<CHeadlessSite> m_site;
   DWORD m_cookie = 0;
 };
@@ -202,6 +211,7 @@ void CScriptHost::Create(const std::vector<std::string>& w) {
   m_site = std::make_unique<CHeadlessSite>(width, height);
   m_site->Attach(control);
   m_cookie = control->Advise(this);
+  if (m_options.created) m_options.created(*control);
   control->InitNew();
 }
 
@@ -268,6 +278,9 @@ void CScriptHost::Call(const std::vector<std::string>& w) {
   }
   if (next != w.size())
     throw CommandError(HresultText(DISP_E_BADPARAMCOUNT));
+  // A wave file the control reads is not to be written over by png or save.
+  if (std::string(m->name) == "LoadWaveFile" && !args.empty() && args[0].vt == VT_BSTR)
+    m_inputs.push_back(args[0].bstrVal);
   CVariant result;
   CExcepInfo ex;
   Check(InvokeMember(c, m->id, DISPATCH_METHOD, args, &result, &ex), ex);
@@ -305,7 +318,7 @@ void CScriptHost::Run(const std::vector<std::string>& w) {
     Call(w);
   } else if (cmd == "paint") {
     Need(w, 1, 1, "paint");
-    site.Paint();
+    if (!site.Paint()) throw CommandError("paint failed: " + site.PaintError());
   } else if (cmd == "pump") {
     Need(w, 1, 1, "pump");
     site.Pump();
@@ -339,7 +352,10 @@ void CScriptHost::Run(const std::vector<std::string>& w) {
     m_out << buf << "\n";
   } else if (cmd == "png") {
     Need(w, 2, 2, "png PATH");
-    WritePng(w[1], site.Pixels());
+    // The window as the control last painted it, or nothing.
+    if (!site.PaintError().empty())
+      throw CommandError(w[1] + ": not written: the last paint failed: " + site.PaintError());
+    WritePng(w[1], site.Pixels(), OutputOptions());
   } else if (cmd == "save" || cmd == "savestream") {
     Need(w, 2, 2, "save|savestream PATH");
     std::string data;
@@ -352,10 +368,7 @@ void CScriptHost::Run(const std::vector<std::string>& w) {
       c.SaveToStream(bytes);
       data.assign(bytes.begin(), bytes.end());
     }
-    std::ofstream f(w[1], std::ios::binary | std::ios::trunc);
-    f << data;
-    f.close();
-    if (!f) throw CommandError("cannot write " + w[1]);
+    WriteOutputFile(w[1], data.data(), data.size(), OutputOptions());
   } else if (cmd == "load" || cmd == "loadstream") {
     Need(w, 2, 2, "load|loadstream PATH");
     const std::string data = ReadPropertyFile(w[1]);

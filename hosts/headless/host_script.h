@@ -15,6 +15,12 @@ struct CHostOptions {
   // Creates a control by ProgID (create PROGID [W H]); returns null with *error set when it
   // cannot. Unset: only the built-in class object is available.
   std::function<COleControl*(const std::string& progid, std::string* error)> createByProgId;
+  // Told of each control created, before it is initialised (the trelvox command has the peak
+  // files it builds removed on a signal).
+  std::function<void(COleControl& control)> created;
+  // Files that png, save and savestream must not write over (the script itself); the wave files
+  // loaded through LoadWaveFile are refused too.
+  std::vector<std::string> inputs;
 };
 
 // Splits a command line into words: blanks separate, a word in double quotes may hold

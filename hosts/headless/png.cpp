@@ -16,8 +16,8 @@ namespace {
 
 }  // namespace
 
-void WritePng(const std::string& path, const CBitmap& bitmap) {
-  if (bitmap.IsEmpty()) Fail("cannot write PNG", path, "the bitmap is empty");
+std::vector<uint8_t> EncodePng(const CBitmap& bitmap) {
+  if (bitmap.IsEmpty()) throw std::runtime_error("cannot make a PNG: the bitmap is empty");
   const int w = bitmap.Width(), h = bitmap.Height();
   std::vector<png_byte> rgb(size_t(w) * size_t(h) * 3);
   const COLORREF* bits = bitmap.Bits();
@@ -32,11 +32,30 @@ void WritePng(const std::string& path, const CBitmap& bitmap) {
   image.width = png_uint_32(w);
   image.height = png_uint_32(h);
   image.format = PNG_FORMAT_RGB;
-  if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr)) {
-    const std::string reason = image.message[0] ? image.message : "unknown error";
-    png_image_free(&image);
-    Fail("cannot write PNG", path, reason.c_str());
+  // In memory: libpng never touches a file (its own file writer removes the path it was given
+  // when it fails, whatever that path names).
+  png_alloc_size_t size = 0;
+  std::vector<uint8_t> png;
+  if (png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr)) {
+    png.resize(size);
+    if (png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr)) {
+      png.resize(size);
+      return png;
+    }
   }
+  const std::string reason = image.message[0] ? image.message : "unknown error";
+  png_image_free(&image);
+  throw std::runtime_error("cannot make a PNG: " + reason);
+}
+
+void WritePng(const std::string& path, const CBitmap& bitmap, const COutputOptions& options) {
+  std::vector<uint8_t> png;
+  try {
+    png = EncodePng(bitmap);
+  } catch (const std::runtime_error& e) {
+    Fail("cannot write PNG", path, e.what());
+  }
+  WriteOutputFile(path, png.data(), png.size(), options);
 }
 
 CBitmap ReadPng(const std::string& path) {

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <stdexcept>
 #include <vector>
 
@@ -43,8 +42,8 @@ void AddChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uin
 
 }  // namespace
 
-void WritePng(const std::string& path, const CBitmap& bitmap) {
-  if (bitmap.IsEmpty()) throw std::runtime_error("cannot write PNG '" + path + "': the bitmap is empty");
+std::vector<uint8_t> EncodePng(const CBitmap& bitmap) {
+  if (bitmap.IsEmpty()) throw std::runtime_error("cannot make a PNG: the bitmap is empty");
   const uint32_t w = uint32_t(bitmap.Width()), h = uint32_t(bitmap.Height());
   // The rows, each after its filter byte (none).
   std::vector<uint8_t> raw;
@@ -87,10 +86,13 @@ void WritePng(const std::string& path, const CBitmap& bitmap) {
   AddChunk(png, "IHDR", header);
   AddChunk(png, "IDAT", z);
   AddChunk(png, "IEND", {});
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) throw std::runtime_error("cannot write PNG '" + path + "': the file cannot be created");
-  const bool written = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-  if (std::fclose(f) != 0 || !written) throw std::runtime_error("cannot write PNG '" + path + "': writing failed");
+  return png;
+}
+
+void WritePng(const std::string& path, const CBitmap& bitmap, const COutputOptions& options) {
+  if (bitmap.IsEmpty()) throw std::runtime_error("cannot write PNG '" + path + "': the bitmap is empty");
+  const std::vector<uint8_t> png = EncodePng(bitmap);
+  WriteOutputFile(path, png.data(), png.size(), options);
 }
 
 CBitmap ReadPng(const std::string& path) {

@@ -56,9 +56,11 @@ void CTrelvoxCtrl::OnDraw(CDC* dc, const CRect& bounds, const CRect&) {
     // The copy has painted over the caret and the playing-position marker.
     m_bCaretDrawn = 0;
     m_bMarkerDrawn = 0;
-  } catch (const CFileException&) {
+  } catch (const CFileException& e) {
     // A wave or peak file that cannot be read: the surface is gone, nothing reaches the
-    // window and nothing is reported; the next paint tries again.
+    // window and nothing is reported to the container's script; the next paint tries again.
+    // The site learns that this paint failed.
+    ReportPaintFailure(e.what());
   }
 }
 

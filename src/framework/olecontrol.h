@@ -48,6 +48,9 @@ class IHostSite {
   // True while the container runs its form, false while a developer designs it: at design
   // time the control paints but takes no mouse input.
   virtual bool GetAmbientUserMode() { return true; }
+  // Told when a paint of the control failed (no memory for its surface, a file it draws from
+  // that cannot be read): the window keeps what it showed. The reason names what failed.
+  virtual void OnPaintFailed(const std::string& /*reason*/) {}
 
  private:
   friend class COleControl;
@@ -149,7 +152,8 @@ class COleControl : public CWnd, public ICtlDispatch {
   // A mouse message as a window delivers it: WM_SETCURSOR first while the pointer is over the
   // client area and not captured, then the message itself.
   void DeliverMouseMessage(UINT message, UINT keys, int x, int y);
-  // Paints the whole client area into the window pixels (the platform's WM_PAINT).
+  // Paints the whole client area into the window pixels (the platform's WM_PAINT). A paint that
+  // fails leaves the window as it was and tells the site (IHostSite::OnPaintFailed).
   void PaintWindow();
 
   // Handlers; the base versions are the default handling.
@@ -164,6 +168,8 @@ class COleControl : public CWnd, public ICtlDispatch {
 
  protected:
   void FireEvent(DISPID id, const std::vector<CVariant>& args);
+  // For an OnDraw that handles its own failure: tells the site the paint failed.
+  void ReportPaintFailure(const std::string& reason);
   void ExchangeStockProps(CPropExchange* px);
   void ExchangeExtent(CPropExchange* px);
 

@@ -4,6 +4,7 @@
 #include "framework/olecontrol.h"
 #include "platform/system.h"
 
+#include <new>
 #include <stdexcept>
 
 namespace trelvox {
@@ -22,15 +23,24 @@ void COleControl::PaintWindow() {
   CClientDC dc(this);
   CRect rc;
   GetClientRect(&rc);
-  // A paint that fails leaves the window as it was; nothing crosses the message loop, and the
-  // reason goes to the debugger channel.
+  // A paint that fails leaves the window as it was; nothing crosses the message loop, the reason
+  // goes to the debugger channel and the site is told.
   try {
     OnDraw(&dc, rc, rc);
+  } catch (const std::bad_alloc&) {
+    OutputDebugString("PaintWindow: exception: out of memory\n");
+    ReportPaintFailure("out of memory");
   } catch (const std::exception& e) {
     OutputDebugString(std::string("PaintWindow: exception: ") + e.what() + "\n");
+    ReportPaintFailure(e.what());
   } catch (...) {
     OutputDebugString("PaintWindow: exception of an unknown type\n");
+    ReportPaintFailure("an exception of an unknown type");
   }
+}
+
+void COleControl::ReportPaintFailure(const std::string& reason) {
+  if (m_pSite) m_pSite->OnPaintFailed(reason);
 }
 
 }  // namespace trelvox
