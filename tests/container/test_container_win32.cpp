@@ -198,12 +198,12 @@ class Container : public ::testing::Test {
 
   // A call through the control's IDispatch (by default the first container's), arguments in
   // declaration order.
-  ::HRESULT Invoke(const wchar_t* name, ::WORD flags, std::initializer_list<VARIANT> args, VARIANT* result = nullptr,
+  HRESULT Invoke(const wchar_t* name, ::WORD flags, std::initializer_list<VARIANT> args, VARIANT* result = nullptr,
                    IDispatch* control = nullptr) {
     if (!control) control = container->Dispatch();
     ::DISPID id = DISPID_UNKNOWN;
     LPOLESTR n = const_cast<LPOLESTR>(name);
-    ::HRESULT hr = control->GetIDsOfNames(IID_NULL, &n, 1, LOCALE_USER_DEFAULT, &id);
+    HRESULT hr = control->GetIDsOfNames(IID_NULL, &n, 1, LOCALE_USER_DEFAULT, &id);
     if (FAILED(hr)) return hr;
     std::vector<VARIANT> v(args.begin(), args.end());
     std::reverse(v.begin(), v.end());
@@ -219,7 +219,7 @@ class Container : public ::testing::Test {
                      control),
               S_OK);
   }
-  ::LONG Get(const wchar_t* name, IDispatch* control = nullptr) {
+  LONG Get(const wchar_t* name, IDispatch* control = nullptr) {
     VARIANT r;
     ::VariantInit(&r);
     EXPECT_EQ(Invoke(name, DISPATCH_PROPERTYGET, {}, &r, control), S_OK) << "reading a property";
@@ -239,8 +239,8 @@ class Container : public ::testing::Test {
     }
   }
   // The control's extent as its IOleObject tells it (HIMETRIC).
-  ::SIZEL Extent(IUnknown* control) {
-    ::SIZEL size{-1, -1};
+  SIZEL Extent(IUnknown* control) {
+    SIZEL size{-1, -1};
     IOleObject* object = nullptr;
     EXPECT_EQ(control->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&object)), S_OK);
     if (object) {
@@ -284,7 +284,7 @@ class Container : public ::testing::Test {
   CEventSink sink;
   IConnectionPointContainer* cpc = nullptr;
   IConnectionPoint* point = nullptr;
-  ::DWORD cookie = 0;
+  DWORD cookie = 0;
 };
 
 // The rows of one column of a lane that hold the colour, as (first, last); (-1, -1) for none.
@@ -347,7 +347,7 @@ TEST_F(Container, ADragOfMouseMessagesSelectsARange) {
   ::PostMessageW(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(40, 100));
   ::PostMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(40, 100));
   container->Pump(200);
-  ::LONG lo = -7, hi = -7;
+  LONG lo = -7, hi = -7;
   ASSERT_EQ(Invoke(L"GetCurSelectionRange", DISPATCH_METHOD, {LongRef(&lo), LongRef(&hi)}), S_OK);
   EXPECT_EQ(lo, 10240);  // columns 40 to 100 at 128 frames a column, as 16-bit values of both channels
   EXPECT_EQ(hi, 25600);
@@ -421,7 +421,7 @@ TEST_F(Container, AtDesignTimeTheMouseIsTheFormsAndTheAmbientBackColorTheControl
   EXPECT_EQ(screen.GetPixel(300, 60), kWaveform);
 
   const auto range = [&] {
-    ::LONG lo = -7, hi = -7;
+    LONG lo = -7, hi = -7;
     EXPECT_EQ(Invoke(L"GetCurSelectionRange", DISPATCH_METHOD, {LongRef(&lo), LongRef(&hi)}, nullptr, control), S_OK);
     return std::pair(lo, hi);
   };
@@ -470,7 +470,7 @@ TEST_F(Container, TheDemonstrationFileWithADraggedRangeForTheReadme) {
   ::PostMessageW(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(330, 100));
   ::PostMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(330, 100));
   container->Pump(200);
-  ::LONG lo = -7, hi = -7;
+  LONG lo = -7, hi = -7;
   ASSERT_EQ(Invoke(L"GetCurSelectionRange", DISPATCH_METHOD, {LongRef(&lo), LongRef(&hi)}), S_OK);
   EXPECT_GT(lo, 0);
   EXPECT_GT(hi, lo);
@@ -542,7 +542,7 @@ TEST_F(Container, PropertiesSavedInAStreamComeBackInAContainerThatLoadsThem) {
   const std::vector<uint8_t> saved = StreamForm(container->Control());
   ASSERT_GE(saved.size(), 16u);
   EXPECT_EQ(Le32At(saved, 0), 0x00010000u);  // version 1.0
-  const ::SIZEL extent = Extent(container->Control());
+  const SIZEL extent = Extent(container->Control());
   EXPECT_EQ(extent.cx, 15875);  // 600 x 200 pixels at 96 dots an inch, in HIMETRIC
   EXPECT_NEAR(extent.cy, 5292, 1);
   EXPECT_EQ(Le32At(saved, 4), uint32_t(extent.cx));
@@ -584,12 +584,12 @@ TEST_F(Container, PropertiesSavedInAPropertyBagLoadIntoAnotherControl) {
   CMemoryBag bag;
   ASSERT_EQ(pb->Save(&bag, TRUE, TRUE), S_OK);
   pb->Release();
-  const ::SIZEL extent = Extent(container->Control());
+  const SIZEL extent = Extent(container->Control());
   const auto value = [&](const wchar_t* name) {
     auto it = bag.values.find(name);
     VARIANT l;
     ::VariantInit(&l);
-    if (it == bag.values.end() || FAILED(::VariantChangeType(&l, &it->second, 0, VT_I4))) return ::LONG(-1);
+    if (it == bag.values.end() || FAILED(::VariantChangeType(&l, &it->second, 0, VT_I4))) return LONG(-1);
     return l.lVal;
   };
   EXPECT_EQ(value(L"_ExtentX"), extent.cx);

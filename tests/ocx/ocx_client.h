@@ -1,7 +1,5 @@
 // A COM client of TRELVOX.OCX for the tests: the module loaded by its path, its class object
 // and a control through the system's own interfaces, calls with real VARIANTs.
-// (Include it after any of the platform's headers: the system's macros that share their names
-// are defined from here on.)
 #pragma once
 
 #include "support/system_win32.h"

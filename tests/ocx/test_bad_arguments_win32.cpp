@@ -4,8 +4,6 @@
 // DISPPARAMS. A refusal is a DISP_E_* code with the index of the argument at fault, or an
 // automation error with its message, and changes nothing a client can observe; what is taken
 // reads back as the usual coercion makes it.
-// (The platform's declarations come first: the system's macros that share their names are
-// defined after them.)
 #include "ocx/ocx_observe.h"
 
 #include <limits>

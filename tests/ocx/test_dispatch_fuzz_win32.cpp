@@ -4,8 +4,6 @@
 // exception), and a call that fails must leave everything a client can observe as it was: every
 // property, the zoom, the length, the scroll range, the selection and the playing position, and
 // the caller's by-reference cells.
-// (The platform's declarations come first: the system's macros that share their names are
-// defined after them.)
 #include "support/watchdog.h"
 #include "hosts/headless/host_script.h"
 

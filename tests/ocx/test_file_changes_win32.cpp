@@ -2,8 +2,6 @@
 // while the peak build reads it fails the load and keeps the file shown before; a wave file
 // changed with its length and last-write time kept is built again, an untouched one reused; a
 // full disk for the peak file fails the load with the reason and keeps the state.
-// (The platform's declarations come first: the system's macros that share their names are
-// defined after them.)
 #include "platform/file.h"
 #include "platform/system.h"
 #include "support/support.h"

@@ -1,8 +1,6 @@
 // Windows paths a caller may hand LoadWaveFile through a real VARIANT: each bad one is an
 // automation error with a message, never a crash or a hang, and the file loaded before stays;
 // a long or non-Latin name of a real file loads.
-// (The platform's declarations come first: the system's macros that share their names are
-// defined after them.)
 #include "support/support.h"
 #include "support/wave_files.h"
 

@@ -1,7 +1,5 @@
 // The version resource the system reads from TRELVOX.OCX (trelvox.rc) holds the values of the
 // module's version data.
-// (The module's declarations come first: the system's macros that share their names are
-// defined after them.)
 #include "module/resources.h"
 
 #include "ocx/ocx_client.h"
