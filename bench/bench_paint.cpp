@@ -179,8 +179,7 @@ void BM_CacheRefill(benchmark::State& state) {
     v.m_nCacheZoom = 0;  // as after a zoom change
     v.Draw(&dc, area);
   }
-  if (int64_t(v.m_nPointCount) != 2 * (file.frames / zoom))
-    state.SkipWithError("the cache was not filled");
+  if (int64_t(v.m_nPointCount) != 2 * (file.frames / zoom)) state.SkipWithError("the cache was not filled");
   state.counters["ns_per_record"] =
       benchmark::Counter(double(file.records) * double(state.iterations()) * 1e-9,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

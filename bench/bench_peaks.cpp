@@ -13,9 +13,9 @@
 #include "apps/trelvox/wavegen.h"
 #include "document/peak_file.h"
 #include "document/peakwriter.h"
-#include "render/waveview.h"
 #include "platform/file.h"
 #include "platform/system.h"
+#include "render/waveview.h"
 
 namespace {
 

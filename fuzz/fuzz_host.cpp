@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "apps/trelvox/wavegen.h"
+#include "framework/dispatch.h"
 #include "fuzz/fuzz_support.h"
 #include "hosts/headless/host_script.h"
-#include "framework/dispatch.h"
 
 using namespace trelvox;
 
@@ -50,8 +50,8 @@ std::string Confine(const std::string& path) {
   std::string name;
   for (char ch : base) {
     unsigned char u = static_cast<unsigned char>(ch);
-    if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.' ||
-        u == '_' || u == '-')
+    if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.' || u == '_' ||
+        u == '-')
       name += ch;
     if (name.size() == 32) break;
   }
@@ -80,8 +80,8 @@ std::string CapDimension(const std::string& word) {
 // The window a create or size line (already capped) asks for, in pixels; at most the cap.
 uint64_t WindowPixels(const std::vector<std::string>& w) {
   long long width = 0, height = 0;
-  if (w.size() >= 3 && ReadNumber(w[w.size() - 2], &width) && ReadNumber(w.back(), &height) &&
-      width >= 0 && height >= 0)
+  if (w.size() >= 3 && ReadNumber(w[w.size() - 2], &width) && ReadNumber(w.back(), &height) && width >= 0 &&
+      height >= 0)
     return uint64_t(width) * uint64_t(height);
   return w[0] == "create" ? kDefaultWindowPixels : 0;
 }

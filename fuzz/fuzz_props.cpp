@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "control/trelvoxctrl.h"
-#include "fuzz/fuzz_support.h"
 #include "framework/propexchange.h"
+#include "fuzz/fuzz_support.h"
 
 using namespace trelvox;
 
@@ -64,19 +64,20 @@ void CheckSavesLoadBack(const CSaved& saved, const char* after) {
     try {
       d.Ctrl().LoadFromBag(CPropertyBag::Parse(saved.bag));
     } catch (const CPropStorageError& e) {
-      fuzz::Fail(std::string("the bag saved after ") + after + " does not load back: " + e.what() +
-                 "\n" + Describe(saved));
+      fuzz::Fail(std::string("the bag saved after ") + after + " does not load back: " + e.what() + "\n" +
+                 Describe(saved));
     }
     CSaved again = Save(d.Ctrl());
-    if (again.bag != saved.bag) Differ("the bag saved after a load does not load back the same", saved, again);
+    if (again.bag != saved.bag)
+      Differ("the bag saved after a load does not load back the same", saved, again);
   }
   {
     fuzz::CFuzzControl d(200, 120);
     try {
       d.Ctrl().LoadFromStream(saved.stream);
     } catch (const CPropStorageError& e) {
-      fuzz::Fail(std::string("the stream saved after ") + after + " does not load back: " + e.what() +
-                 "\n" + Describe(saved));
+      fuzz::Fail(std::string("the stream saved after ") + after + " does not load back: " + e.what() + "\n" +
+                 Describe(saved));
     }
     CSaved again = Save(d.Ctrl());
     if (!(again == saved)) Differ("the stream saved after a load does not load back the same", saved, again);
@@ -103,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CSaved after = Save(c.Ctrl());
   if (!taken && !(after == before))
-    Differ(parsed ? "a refused property bag changed the properties" : "a bag that does not parse changed the properties",
+    Differ(parsed ? "a refused property bag changed the properties"
+                  : "a bag that does not parse changed the properties",
            before, after);
   if (taken) CheckSavesLoadBack(after, "a property bag");
 

@@ -47,10 +47,12 @@ const std::string& PrivateDir(const char* target) {
   for (int attempt = 0; attempt < 100 && g_root.empty(); ++attempt) {
     GUID g{};
     if (FAILED(CoCreateGuid(&g))) break;
-    const std::string path = JoinPath(base, std::string("trelvox-") + target + "-" + GuidToString(g).substr(1, 8));
+    const std::string path =
+        JoinPath(base, std::string("trelvox-") + target + "-" + GuidToString(g).substr(1, 8));
     std::error_code ec;
     if (!std::filesystem::create_directory(path, ec) || ec) continue;
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, ec);
     if (ec) Fail("cannot make " + path + " the owner's only: " + ec.message());
     g_root = path;
   }

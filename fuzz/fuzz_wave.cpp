@@ -78,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // The control removes the peak file it built when it goes; a refused build leaves none.
   std::vector<std::string> left = fuzz::ListDir(g_tmpDir);
-  if (!left.empty()) fuzz::Fail("left behind in the temporary directory once the control was gone: " + left[0]);
+  if (!left.empty())
+    fuzz::Fail("left behind in the temporary directory once the control was gone: " + left[0]);
   return 0;
 }

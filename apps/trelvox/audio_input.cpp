@@ -34,12 +34,15 @@ std::string FormatName(int format) {
 
 int BitsOf(int subtype) {
   switch (subtype) {
-    case SF_FORMAT_PCM_S8: case SF_FORMAT_PCM_U8: return 8;
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8: return 8;
     case SF_FORMAT_PCM_16: return 16;
     case SF_FORMAT_PCM_24: return 24;
-    case SF_FORMAT_PCM_32: case SF_FORMAT_FLOAT: return 32;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT: return 32;
     case SF_FORMAT_DOUBLE: return 64;
-    case SF_FORMAT_ULAW: case SF_FORMAT_ALAW: return 8;
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW: return 8;
     default: return 0;
   }
 }
@@ -142,7 +145,9 @@ class CWaveWriter {
     }
     m_buf.clear();
   }
-  [[noreturn]] void Fail() { throw std::runtime_error(m_name + ": cannot write: " + std::strerror(errno ? errno : EIO)); }
+  [[noreturn]] void Fail() {
+    throw std::runtime_error(m_name + ": cannot write: " + std::strerror(errno ? errno : EIO));
+  }
 
   int m_fd;
   std::string m_name, m_source;
@@ -284,8 +289,11 @@ void ResampleSamples(CSndFile& f, CWaveWriter& out, CProgressCounter& progress, 
   const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_INT16_I);
   const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
   const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
-  soxr_t soxr = soxr_create(double(f.info.samplerate), double(kControlRate), 2, &err, &io, &quality, &runtime);
-  if (!soxr || err) throw std::runtime_error(source + ": cannot resample from " + std::to_string(f.info.samplerate) + " Hz: " + (err ? err : "?"));
+  soxr_t soxr =
+      soxr_create(double(f.info.samplerate), double(kControlRate), 2, &err, &io, &quality, &runtime);
+  if (!soxr || err)
+    throw std::runtime_error(source + ": cannot resample from " + std::to_string(f.info.samplerate) +
+                             " Hz: " + (err ? err : "?"));
   struct Deleter {
     soxr_t s;
     ~Deleter() { soxr_delete(s); }
@@ -326,7 +334,8 @@ void ResampleSamples(CSndFile& f, CWaveWriter& out, CProgressCounter& progress, 
 
 // Converts the whole stream; returns the frames decoded. A stream that is damaged, cut short
 // or too long for the control throws, whatever was written of it so far.
-int64_t Convert(CSndFile& f, int fd, const std::string& name, const std::string& source, const ConvertProgress& progress) {
+int64_t Convert(CSndFile& f, int fd, const std::string& name, const std::string& source,
+                const ConvertProgress& progress) {
   CDecodeCheck check(f, source);
   // Refused at once when the header (or an MPEG stream's estimate) tells it is too long.
   const bool told = f.info.frames >= 0 && f.info.frames != SF_COUNT_MAX;
@@ -335,8 +344,8 @@ int64_t Convert(CSndFile& f, int fd, const std::string& name, const std::string&
                                   ? int64_t(f.info.frames)
                                   : int64_t(double(f.info.frames) * kControlRate / f.info.samplerate);
     if (outFrames > kMaxDataBytes / 4)
-      throw std::runtime_error(source + ": too long for the control: more than " + std::to_string(kMaxDataBytes / 4) +
-                               " frames (3 h 22 min at 44,100 Hz)");
+      throw std::runtime_error(source + ": too long for the control: more than " +
+                               std::to_string(kMaxDataBytes / 4) + " frames (3 h 22 min at 44,100 Hz)");
   }
   // Of a stream of unknown length the writer refuses the first frame past the control's limit.
   CWaveWriter out(fd, name, source);

@@ -23,11 +23,11 @@ struct CAudioFormat {
   std::string container;  // libsndfile's name of the container: "WAV (Microsoft)", "FLAC ...", ...
   std::string encoding;   // and of the encoding: "Signed 16 bit PCM", "Vorbis", ...
   int channels = 0;
-  int rate = 0;          // frames a second
-  int bits = 0;          // bits a sample; 0 for an encoding without a fixed width (Vorbis, MP3, ...)
-  int64_t frames = 0;    // as the header tells it; of a converted file, as many as were decoded
+  int rate = 0;        // frames a second
+  int bits = 0;        // bits a sample; 0 for an encoding without a fixed width (Vorbis, MP3, ...)
+  int64_t frames = 0;  // as the header tells it; of a converted file, as many as were decoded
   double seconds = 0;
-  bool direct = false;   // the control reads the file as it is
+  bool direct = false;  // the control reads the file as it is
 };
 
 // Reads what a file is. Throws std::runtime_error "PATH: cannot open: REASON" for a file that
@@ -70,7 +70,9 @@ ConvertProgress TerminalConvertProgress(const std::string& path);
 
 // Converts any readable audio file into a 16-bit stereo 44,100 Hz wave file at out (which must
 // not exist; it is created owner-only). Throws std::runtime_error on failure (a damaged or cut
-// file among them, as CControlInput::Open tells), leaving out to the caller to remove. Used by CControlInput and by the conversion benchmark.
-void ConvertToControlWave(const std::string& in, const std::string& out, const ConvertProgress& progress = {});
+// file among them, as CControlInput::Open tells), leaving out to the caller to remove. Used by CControlInput
+// and by the conversion benchmark.
+void ConvertToControlWave(const std::string& in, const std::string& out,
+                          const ConvertProgress& progress = {});
 
 }  // namespace trelvox

@@ -10,9 +10,9 @@
 
 #include "apps/trelvox/commands.h"
 #include "control/trelvoxctrl.h"
+#include "framework/loader.h"
 #include "hosts/common/removed_on_signal.h"
 #include "hosts/headless/host_script.h"
-#include "framework/loader.h"
 #include "platform/registry.h"
 
 namespace trelvox {
@@ -27,7 +27,8 @@ int CmdHost(const Args& args) {
       registry = args[++i];
       continue;
     }
-    if (!end.Ended() && args[i].size() > 1 && args[i][0] == '-') throw CUsageError("unknown option " + args[i]);
+    if (!end.Ended() && args[i].size() > 1 && args[i][0] == '-')
+      throw CUsageError("unknown option " + args[i]);
     if (!script.empty()) throw CUsageError("one script only");
     script = args[i];
   }
@@ -66,7 +67,8 @@ int CmdHost(const Args& args) {
   if (script.empty() || script == "-") return RunHostScript(std::cin, std::cout, options);
   // A directory opens as a stream that reads nothing: it would run as an empty script.
   std::error_code ec;
-  if (std::filesystem::is_directory(script, ec)) throw std::runtime_error("cannot read " + script + ": is a directory");
+  if (std::filesystem::is_directory(script, ec))
+    throw std::runtime_error("cannot read " + script + ": is a directory");
   std::ifstream in(script);
   if (!in) throw std::runtime_error("cannot read " + script);
   return RunHostScript(in, std::cout, options);

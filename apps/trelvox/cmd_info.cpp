@@ -3,8 +3,8 @@
 
 #include "apps/trelvox/audio_input.h"
 #include "apps/trelvox/commands.h"
-#include "document/zoom_ceiling.h"
 #include "document/wavefile.h"
+#include "document/zoom_ceiling.h"
 
 namespace trelvox {
 

@@ -15,14 +15,14 @@
 #include "apps/trelvox/commands.h"
 #include "apps/trelvox/control_calls.h"
 #include "control/trelvoxctrl.h"
+#include "framework/propexchange.h"
 #include "hosts/common/member_call.h"
 #include "hosts/common/output_file.h"
 #include "hosts/headless/headless_site.h"
 #include "hosts/headless/host_script.h"
-#include "module/module.h"
 #include "hosts/headless/png.h"
+#include "module/module.h"
 #include "platform/parse.h"
-#include "framework/propexchange.h"
 
 namespace trelvox {
 
@@ -133,7 +133,7 @@ void PutProperty(COleControl& c, const std::string& name, const std::string& val
       CFontDesc f;
       if (!ParseFont(value, &f))
         throw CUsageError("bad font for " + name + ": " + value +
-                                    " (FACE,SIZE[,bold][,italic][,underline][,strikethrough])");
+                          " (FACE,SIZE[,bold][,italic][,underline][,strikethrough])");
       v = CVariant::Font(f);
       break;
     }
@@ -167,7 +167,9 @@ std::string PropertyNamesForHelp() {
   std::string text, line;
   for (const DispMember& m : ctrl->GetDispatchTable().Members()) {
     if (m.kind != DispMember::Property) continue;
-    const std::string word = std::string(m.name) + (m.type == VarKind::Color ? " (colour)" : m.type == VarKind::Font ? " (font)" : "");
+    const std::string word = std::string(m.name) + (m.type == VarKind::Color  ? " (colour)"
+                                                    : m.type == VarKind::Font ? " (font)"
+                                                                              : "");
     if (!line.empty() && line.size() + word.size() + 2 > 70) {
       text += std::string(20, ' ') + line + ",\n";
       line.clear();
@@ -214,8 +216,9 @@ int CmdRender(const Args& args) {
   if (o.zoom == CRenderOptions::Fit) FitZoom(*ctrl, o.width);
   // A paint that fails is an error, and no picture is written.
   auto paint = [&] {
-    if (!site.Paint()) throw std::runtime_error(o.wave + ": cannot paint the " + std::to_string(o.width) + "x" +
-                                                std::to_string(o.height) + " window: " + site.PaintError());
+    if (!site.Paint())
+      throw std::runtime_error(o.wave + ": cannot paint the " + std::to_string(o.width) + "x" +
+                               std::to_string(o.height) + " window: " + site.PaintError());
   };
   paint();
   if (o.scroll) CallMethod(*ctrl, "ScrollToPosition", {CVariant::Long(int32_t(o.scrollTo))});

@@ -32,7 +32,8 @@ std::unique_ptr<CRemovedOnSignal> LoadInput(CTrelvoxCtrl& control, const CContro
   // The view record names each new peak file before its build creates it.
   std::unique_ptr<CRemovedOnSignal> peak;
   CPeakFile& peakFile = control.View().m_peakFile;
-  peakFile.SetCreationListener([&peak](const std::string& path) { peak = std::make_unique<CRemovedOnSignal>(path); });
+  peakFile.SetCreationListener(
+      [&peak](const std::string& path) { peak = std::make_unique<CRemovedOnSignal>(path); });
   try {
     CallMethod(control, "LoadWaveFile", {CVariant::String(input.Path())});
   } catch (const std::exception& e) {

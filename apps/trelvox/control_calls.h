@@ -16,7 +16,8 @@ class CTrelvoxCtrl;
 
 // Invokes a method by name; an automation error is thrown as std::runtime_error with its
 // message. The result, if any, goes to *result.
-void CallMethod(COleControl& control, const char* name, std::vector<CVariant> args, CVariant* result = nullptr);
+void CallMethod(COleControl& control, const char* name, std::vector<CVariant> args,
+                CVariant* result = nullptr);
 
 // LoadWaveFile with the file an input hands the control. In an error the converted copy's
 // path is replaced by the path the user gave. While this runs, and while the returned object

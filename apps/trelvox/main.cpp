@@ -100,19 +100,22 @@ const Command kCommands[] = {
      "\n"
      "Exit status as the system's registration tool: 0 success, 2 wrong usage, 3 the module cannot\n"
      "be loaded, 4 it lacks the export, 5 the export failed.\n"},
-    {"typelib", trelvox::CmdTypelib, "typelib [--idl]", "Prints the type library (QORTRELVOXLib 1.0) as ODL source (--idl: as widl compiles it).\n"},
+    {"typelib", trelvox::CmdTypelib, "typelib [--idl]",
+     "Prints the type library (QORTRELVOXLib 1.0) as ODL source (--idl: as widl compiles it).\n"},
 };
 
 std::string Version() {
   const auto& v = trelvox::VersionResource().fileVersion;
-  return std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) + "." + std::to_string(v[3]);
+  return std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) + "." +
+         std::to_string(v[3]);
 }
 
 void Usage(FILE* out) {
   std::fprintf(out, "usage: trelvox COMMAND [OPTIONS]\n       trelvox --help | --version\n\ncommands:\n");
   for (const auto& c : kCommands) std::fprintf(out, "  trelvox %s\n", c.usage);
-  std::fprintf(out, "\n'trelvox COMMAND --help' tells of one command. In each, -- ends the options: the words\n"
-                    "after it are files, even those that begin with '-'.\n");
+  std::fprintf(out,
+               "\n'trelvox COMMAND --help' tells of one command. In each, -- ends the options: the words\n"
+               "after it are files, even those that begin with '-'.\n");
 }
 
 std::string Help(const Command& c) {
@@ -156,8 +159,8 @@ int main(int argc, char** argv) {
     try {
       return c.run(args);
     } catch (const trelvox::CUsageError& e) {
-      std::fprintf(stderr, "trelvox %s: %s\nusage: trelvox %s\n'trelvox %s --help' tells more.\n", c.name, e.what(),
-                   c.usage, c.name);
+      std::fprintf(stderr, "trelvox %s: %s\nusage: trelvox %s\n'trelvox %s --help' tells more.\n", c.name,
+                   e.what(), c.usage, c.name);
       return 2;
     } catch (const std::exception& e) {
       std::fprintf(stderr, "trelvox: %s\n", e.what());

@@ -67,13 +67,15 @@ void GenerateWave(const std::string& path, const CWaveGenOptions& o) {
 void CheckWaveGenOptions(const CWaveGenOptions& o) {
   // At most the sample data the control reads: a signed 32-bit length of whole frames.
   if (!(o.seconds >= 0) || !(o.seconds * 44100.0 < double(kWaveGenMaxFrames) + 0.5))
-    throw std::invalid_argument("seconds must be between 0 and 12173.94 (3 h 22 min: the control reads at most " +
-                                std::to_string(kWaveGenMaxFrames) + " frames)");
+    throw std::invalid_argument(
+        "seconds must be between 0 and 12173.94 (3 h 22 min: the control reads at most " +
+        std::to_string(kWaveGenMaxFrames) + " frames)");
   if (!(o.noise >= 0 && o.noise <= 1)) throw std::invalid_argument("noise must be between 0 and 1");
   if (!(o.toneHz >= 0 && o.toneHz < 22050)) throw std::invalid_argument("tone must be below 22050 Hz");
 }
 
-void GenerateWave(const std::function<void(const uint8_t* data, size_t bytes)>& write, const CWaveGenOptions& o) {
+void GenerateWave(const std::function<void(const uint8_t* data, size_t bytes)>& write,
+                  const CWaveGenOptions& o) {
   CheckWaveGenOptions(o);
   const uint64_t frames = uint64_t(std::llround(o.seconds * 44100.0));
   std::vector<uint8_t> header = WaveHeader(uint32_t(frames * 4));

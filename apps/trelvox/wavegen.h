@@ -36,6 +36,7 @@ void CheckWaveGenOptions(const CWaveGenOptions& options);
 // noise and decaying plucks; written in blocks, so any length fits in little memory.
 void GenerateWave(const std::string& path, const CWaveGenOptions& options);
 // The same file's bytes, handed to write block after block.
-void GenerateWave(const std::function<void(const uint8_t* data, size_t bytes)>& write, const CWaveGenOptions& options);
+void GenerateWave(const std::function<void(const uint8_t* data, size_t bytes)>& write,
+                  const CWaveGenOptions& options);
 
 }  // namespace trelvox

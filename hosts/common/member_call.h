@@ -16,12 +16,12 @@ DISPID MemberId(ICtlDispatch& control, const std::string& name);
 // Invokes a member (flags DISPATCH_METHOD, DISPATCH_PROPERTYGET or DISPATCH_PROPERTYPUT) with
 // args in declaration order; the result, if any, goes to *result when that is given. Returns
 // the control's answer: its refusal is DISP_E_EXCEPTION with *ex filled in.
-HRESULT InvokeMember(ICtlDispatch& control, DISPID id, WORD flags, std::vector<CVariant>& args, CVariant* result,
-                     CExcepInfo* ex);
+HRESULT InvokeMember(ICtlDispatch& control, DISPID id, WORD flags, std::vector<CVariant>& args,
+                     CVariant* result, CExcepInfo* ex);
 
 // A method called by name: MemberId and InvokeMember, DISP_E_UNKNOWNNAME when the control has
 // no member of that name.
-HRESULT CallByName(ICtlDispatch& control, const std::string& name, std::vector<CVariant>& args, CVariant* result,
-                   CExcepInfo* ex);
+HRESULT CallByName(ICtlDispatch& control, const std::string& name, std::vector<CVariant>& args,
+                   CVariant* result, CExcepInfo* ex);
 
 }  // namespace trelvox

@@ -57,6 +57,7 @@ class COutputFile {
 };
 
 // Writes bytes to the path as a COutputFile, committed.
-void WriteOutputFile(const std::string& path, const void* data, size_t bytes, const COutputOptions& options = {});
+void WriteOutputFile(const std::string& path, const void* data, size_t bytes,
+                     const COutputOptions& options = {});
 
 }  // namespace trelvox

@@ -183,7 +183,8 @@ void COutputFile::Commit() {
   const int flushError = errno;
   if (::close(fd) != 0 || !flushed) Fail(m_path, "write", flushed ? errno : flushError);
   // Without --force a file made at the target meanwhile is not replaced either.
-  int renamed = ::renameat2(AT_FDCWD, s.temp.c_str(), AT_FDCWD, s.target.c_str(), s.replace ? 0 : RENAME_NOREPLACE);
+  int renamed =
+      ::renameat2(AT_FDCWD, s.temp.c_str(), AT_FDCWD, s.target.c_str(), s.replace ? 0 : RENAME_NOREPLACE);
   if (renamed != 0 && (errno == EINVAL || errno == ENOSYS)) {  // a file system without renameat2
     if (s.replace) {
       renamed = ::rename(s.temp.c_str(), s.target.c_str());

@@ -19,7 +19,9 @@ struct COutputFile::CState {
 namespace {
 
 // Paths are UTF-8.
-std::filesystem::path PathOf(const std::string& s) { return std::filesystem::path(std::u8string(s.begin(), s.end())); }
+std::filesystem::path PathOf(const std::string& s) {
+  return std::filesystem::path(std::u8string(s.begin(), s.end()));
+}
 
 void Examine(const std::string& path, const COutputOptions& options) {
   if (path.empty()) throw std::runtime_error("no output file named");
@@ -30,7 +32,8 @@ void Examine(const std::string& path, const COutputOptions& options) {
     if (std::filesystem::equivalent(target, PathOf(input), ec))
       throw std::runtime_error(path + ": is the input " + input + ": not written");
   if (!options.replace) throw std::runtime_error(path + ": exists (--force replaces it)");
-  if (std::filesystem::is_directory(target, ec)) throw std::runtime_error(path + ": cannot write: is a folder");
+  if (std::filesystem::is_directory(target, ec))
+    throw std::runtime_error(path + ": cannot write: is a folder");
 }
 
 }  // namespace
@@ -42,12 +45,14 @@ COutputFile::COutputFile(const std::string& path, const COutputOptions& options)
   for (int n = 0;; ++n) {
     const std::string temp = path + ".tmp" + std::to_string(n);
     try {
-      m_state->file.Open(temp, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary | CFile::modeCreateExclusive);
+      m_state->file.Open(
+          temp, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary | CFile::modeCreateExclusive);
       m_state->temp = PathOf(temp);
       return;
     } catch (const CFileException& e) {
       std::error_code ec;
-      if (n >= 100 || !std::filesystem::exists(PathOf(temp), ec)) throw std::runtime_error(path + ": cannot create: " + e.Reason());
+      if (n >= 100 || !std::filesystem::exists(PathOf(temp), ec))
+        throw std::runtime_error(path + ": cannot create: " + e.Reason());
     }
   }
 }

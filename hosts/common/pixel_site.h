@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "platform/gdi.h"
 #include "framework/olecontrol.h"
+#include "platform/gdi.h"
 
 namespace trelvox {
 
@@ -43,7 +43,9 @@ class CPixelSite : public IHostSite {
   void ReleaseCapture() override { m_bCapture = false; }
   bool HasCapture() override { return m_bCapture; }
   void SetCursor(Cursor cursor) override { m_cursor = cursor; }
-  void OnPaintFailed(const std::string& reason) override { m_strPaintError = reason.empty() ? "unknown error" : reason; }
+  void OnPaintFailed(const std::string& reason) override {
+    m_strPaintError = reason.empty() ? "unknown error" : reason;
+  }
 
   CBitmap& Pixels() { return m_pixels; }
   bool Invalid() const { return m_bInvalid; }

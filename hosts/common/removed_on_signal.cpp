@@ -95,7 +95,8 @@ CRemovedOnSignal::~CRemovedOnSignal() {
   g_slotUsed[m_slot].store(false);
 }
 
-int CRemovedOnSignal::CreateUnique(std::string* path, int suffixLength, std::unique_ptr<CRemovedOnSignal>* guard) {
+int CRemovedOnSignal::CreateUnique(std::string* path, int suffixLength,
+                                   std::unique_ptr<CRemovedOnSignal>* guard) {
   std::unique_ptr<CRemovedOnSignal> g(new CRemovedOnSignal);
   g->m_slot = TakeSlot(path->size());
   if (g->m_slot < 0) return -1;

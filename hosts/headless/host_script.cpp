@@ -1,10 +1,10 @@
 #include "hosts/headless/host_script.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -14,12 +14,12 @@
 #include <stdexcept>
 
 #include "control/trelvoxctrl.h"
+#include "framework/com.h"
 #include "hosts/common/member_call.h"
 #include "hosts/common/output_file.h"
 #include "hosts/headless/headless_site.h"
-#include "module/module.h"
 #include "hosts/headless/png.h"
-#include "framework/com.h"
+#include "module/module.h"
 #include "platform/parse.h"
 #include "platform/system.h"
 
@@ -58,7 +58,8 @@ bool SplitWords(const std::string& line, std::vector<std::string>* words, std::s
 
 std::string ReadPropertyFile(const std::string& path) {
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) throw std::runtime_error("cannot read " + path + ": is a directory");
+  if (std::filesystem::is_directory(path, ec))
+    throw std::runtime_error("cannot read " + path + ": is a directory");
   std::ifstream f(path, std::ios::binary);
   if (!f) throw std::runtime_error("cannot read " + path);
   std::string data;
@@ -232,11 +233,14 @@ void CScriptHost::Put(const std::string& name, const std::string& value) {
   if (!m || m->kind != DispMember::Property) throw CommandError("no property " + name);
   CVariant v;
   switch (m->type) {
-    case VarKind::Color: v = CVariant::Long(int32_t(uint32_t(ParseInt(value, 0, UINT32_MAX, "colour")))); break;
+    case VarKind::Color:
+      v = CVariant::Long(int32_t(uint32_t(ParseInt(value, 0, UINT32_MAX, "colour"))));
+      break;
     case VarKind::Long: v = CVariant::Long(int32_t(ParseInt(value, INT32_MIN, INT32_MAX, "number"))); break;
     case VarKind::Font: {
       CFontDesc f;
-      if (!ParseFont(value, &f)) throw CommandError("bad font: " + value + " (FACE,SIZE[,bold][,italic][,underline][,strikethrough])");
+      if (!ParseFont(value, &f))
+        throw CommandError("bad font: " + value + " (FACE,SIZE[,bold][,italic][,underline][,strikethrough])");
       v = CVariant::Font(f);
       break;
     }
@@ -270,14 +274,15 @@ void CScriptHost::Call(const std::vector<std::string>& w) {
     const std::string& a = w[next++];
     switch (t) {
       case VarKind::Long:
-      case VarKind::Color: args.push_back(CVariant::Long(int32_t(ParseInt(a, INT32_MIN, INT32_MAX, "number")))); break;
+      case VarKind::Color:
+        args.push_back(CVariant::Long(int32_t(ParseInt(a, INT32_MIN, INT32_MAX, "number"))));
+        break;
       case VarKind::Float: args.push_back(CVariant::Float(ParseFloat(a))); break;
       case VarKind::String: args.push_back(CVariant::String(a)); break;
       default: throw CommandError("cannot pass an argument of type " + std::string(VarKindName(t)));
     }
   }
-  if (next != w.size())
-    throw CommandError(HresultText(DISP_E_BADPARAMCOUNT));
+  if (next != w.size()) throw CommandError(HresultText(DISP_E_BADPARAMCOUNT));
   // A wave file the control reads is not to be written over by png or save.
   if (std::string(m->name) == "LoadWaveFile" && !args.empty() && args[0].vt == VT_BSTR)
     m_inputs.push_back(args[0].bstrVal);
@@ -344,7 +349,8 @@ void CScriptHost::Run(const std::vector<std::string>& w) {
     m_out << "invalid=" << (site.Invalid() ? 1 : 0) << "\n";
   } else if (cmd == "pixel") {
     Need(w, 3, 3, "pixel X Y");
-    int x = int(ParseInt(w[1], INT32_MIN, INT32_MAX, "x")), y = int(ParseInt(w[2], INT32_MIN, INT32_MAX, "y"));
+    int x = int(ParseInt(w[1], INT32_MIN, INT32_MAX, "x")),
+        y = int(ParseInt(w[2], INT32_MIN, INT32_MAX, "y"));
     if (x < 0 || y < 0 || x >= site.Pixels().Width() || y >= site.Pixels().Height())
       throw CommandError("pixel outside the window");
     char buf[16];

@@ -27,7 +27,8 @@ CWavePcm ReadWavePcm(const std::string& path) {
   if ((info.formatTag != 1 && info.formatTag != 0xFFFE) || info.channels != 2 || info.bitsPerSample != 16)
     throw fail("not 16-bit stereo PCM (format " + std::to_string(info.formatTag) + ", " +
                std::to_string(info.channels) + " channels, " + std::to_string(info.bitsPerSample) + " bits)");
-  if (info.sampleRate == 0 || info.sampleRate > 768000) throw fail("bad sample rate " + std::to_string(info.sampleRate));
+  if (info.sampleRate == 0 || info.sampleRate > 768000)
+    throw fail("bad sample rate " + std::to_string(info.sampleRate));
   CWavePcm pcm;
   pcm.sampleRate = int(info.sampleRate);
   pcm.dataStart = uint64_t(info.dataOffset);

@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "control/trelvoxctrl.h"
+#include "framework/com.h"
 #include "hosts/common/member_call.h"
+#include "hosts/headless/png.h"
 #include "hosts/sdl/playback.h"
 #include "hosts/sdl/sdl_site.h"
 #include "hosts/sdl/viewer_layout.h"
 #include "module/module.h"
-#include "framework/com.h"
 #include "platform/gdi.h"
 #include "platform/system.h"
-#include "hosts/headless/png.h"
 
 namespace trelvox {
 
@@ -39,7 +39,6 @@ constexpr COLORREF kThumb = RGB(128, 128, 128);
 constexpr COLORREF kPanelBack = RGB(250, 250, 250);
 constexpr COLORREF kPanelBorder = RGB(90, 90, 90);
 constexpr COLORREF kProgress = RGB(40, 110, 210);
-
 
 // Drops the last UTF-8 character.
 void PopCharacter(std::string& s) {
@@ -82,13 +81,17 @@ class CViewer : public IEventSink {
 
   void Layout();
   int ControlHeight() const { return std::max(0, m_height - kScrollBarHeight - m_statusHeight); }
-  CRect ScrollBarRect() const { return CRect(0, ControlHeight(), m_width, ControlHeight() + kScrollBarHeight); }
+  CRect ScrollBarRect() const {
+    return CRect(0, ControlHeight(), m_width, ControlHeight() + kScrollBarHeight);
+  }
   CRect StatusRect() const { return CRect(0, ControlHeight() + kScrollBarHeight, m_width, m_height); }
 
   void Load(const std::string& path);
   void Zoom(bool in);
   void ScrollTo(long pos, bool force = false);
-  void ScrollBy(long columns) { ScrollTo(long(std::clamp<int64_t>(int64_t(m_scroll) + columns, INT32_MIN, INT32_MAX))); }
+  void ScrollBy(long columns) {
+    ScrollTo(long(std::clamp<int64_t>(int64_t(m_scroll) + columns, INT32_MIN, INT32_MAX)));
+  }
   void TogglePlay();
   void StopPlaying();
   void UpdatePlayback();
@@ -122,8 +125,8 @@ class CViewer : public IEventSink {
   CBitmap m_frame;  // what the window shows
   CFont m_font;
 
-  std::string m_path;  // the file on show, as the control loaded it
-  std::string m_name;  // and as the user gave it
+  std::string m_path;                   // the file on show, as the control loaded it
+  std::string m_name;                   // and as the user gave it
   std::unique_ptr<CViewerFile> m_file;  // what keeps m_path valid, if anything
   std::string m_error;
   bool m_loading = false;
@@ -288,7 +291,8 @@ void CViewer::Load(const std::string& path) {
   } else if (m_error.empty()) {
     m_error = "cannot load " + path;
   } else if (loadPath != path) {
-    for (size_t at = m_error.find(loadPath); at != std::string::npos; at = m_error.find(loadPath, at + path.size()))
+    for (size_t at = m_error.find(loadPath); at != std::string::npos;
+         at = m_error.find(loadPath, at + path.size()))
       m_error.replace(at, loadPath.size(), path);
   }
   m_site->Invalidate(false);
@@ -571,7 +575,8 @@ void CViewer::DrawLoadingPanel(CDC& dc) {
   const int w = std::min(420, m_width - 20);
   const int textH = std::max(m_font.GetHeight(), 12);
   const int h = textH + 40;
-  CRect panel((m_width - w) / 2, std::max(0, (ch - h) / 2), (m_width - w) / 2 + w, std::max(0, (ch - h) / 2) + h);
+  CRect panel((m_width - w) / 2, std::max(0, (ch - h) / 2), (m_width - w) / 2 + w,
+              std::max(0, (ch - h) / 2) + h);
   dc.FillSolidRect(panel, kPanelBorder);
   dc.FillSolidRect(CRect(panel.left + 1, panel.top + 1, panel.right - 1, panel.bottom - 1), kPanelBack);
   CRect text(panel.left + 10, panel.top + 8, panel.right - 10, panel.top + 8 + textH);
@@ -583,7 +588,8 @@ void CViewer::DrawLoadingPanel(CDC& dc) {
   CRect inner(bar.left + 1, bar.top + 1, bar.right - 1, bar.bottom - 1);
   dc.FillSolidRect(inner, kTrack);
   if (m_progress > 0)
-    dc.FillSolidRect(CRect(inner.left, inner.top, inner.left + inner.Width() * m_progress / 100, inner.bottom), kProgress);
+    dc.FillSolidRect(
+        CRect(inner.left, inner.top, inner.left + inner.Width() * m_progress / 100, inner.bottom), kProgress);
 }
 
 void CViewer::DrawScrollBar(CDC& dc) {
@@ -604,12 +610,14 @@ void CViewer::DrawStatus(CDC& dc) {
   const TextMeasure measure = [&dc](const std::string& t) { return int(dc.GetTextExtent(t).cx); };
   if (m_entry) {
     dc.SetTextColor(kStatusText);
-    dc.DrawText("open: " + m_entryText + "_   (Enter opens, Esc cancels)", &text, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
+    dc.DrawText("open: " + m_entryText + "_   (Enter opens, Esc cancels)", &text,
+                DT_LEFT | DT_SINGLELINE | DT_VCENTER);
     return;
   }
   if (m_loading) {
     dc.SetTextColor(kStatusText);
-    dc.DrawText(Ellipsize("loading " + m_loadingPath, text.Width(), measure), &text, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
+    dc.DrawText(Ellipsize("loading " + m_loadingPath, text.Width(), measure), &text,
+                DT_LEFT | DT_SINGLELINE | DT_VCENTER);
     return;
   }
   if (!m_error.empty()) {
@@ -649,8 +657,8 @@ void CViewer::Present() {
   if (w <= 0 || h <= 0) return;
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   // The pixels hold 0x00BBGGRR values.
-  SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_BGR888, m_frame.Bits(), m_frame.Width() * 4, surface->format->format,
-                    surface->pixels, surface->pitch);
+  SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_BGR888, m_frame.Bits(), m_frame.Width() * 4,
+                    surface->format->format, surface->pixels, surface->pitch);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   SDL_UpdateWindowSurface(m_window);
 }

@@ -16,8 +16,8 @@ struct CViewerFile {
 };
 // Makes a CViewerFile of the path the user gave, calling progress with 0 to 100 as it works;
 // throws std::exception with a message to show when the file cannot be opened.
-using ViewerFilePreparer =
-    std::function<std::unique_ptr<CViewerFile>(const std::string& path, const std::function<void(int)>& progress)>;
+using ViewerFilePreparer = std::function<std::unique_ptr<CViewerFile>(
+    const std::string& path, const std::function<void(int)>& progress)>;
 
 struct CViewerOptions {
   std::string wave;  // opened at start when not empty

@@ -25,8 +25,9 @@ std::string FormatStatus(const CStatusInfo& info) {
     std::snprintf(buf, sizeof buf, "%.3f to %.3f s", FrameSeconds(a), FrameSeconds(b));
     return std::string(buf);
   };
-  std::string s = info.fileName + " | " + Seconds(info.lengthSeconds) + " | zoom " + std::to_string(info.zoom) +
-                  " frames/column | view " + range(info.viewStart, info.viewEnd) + " | ";
+  std::string s = info.fileName + " | " + Seconds(info.lengthSeconds) + " | zoom " +
+                  std::to_string(info.zoom) + " frames/column | view " + range(info.viewStart, info.viewEnd) +
+                  " | ";
   if (info.rangeLow < 0 || info.rangeHigh < info.rangeLow) {
     s += "no selection";
   } else {

@@ -16,7 +16,7 @@ constexpr int kViewerFrameRate = 44100;
 struct CStatusInfo {
   std::string fileName;  // empty: nothing loaded
   double lengthSeconds = 0;
-  long zoom = 0;         // frames per column
+  long zoom = 0;          // frames per column
   int64_t viewStart = 0;  // the frames the window shows
   int64_t viewEnd = 0;
   long rangeLow = -2;

@@ -2,9 +2,9 @@
 #include "hosts/win32/container.h"
 #include "framework/win32/control_window.h"
 
-#include <windows.h>
-#include <ole2.h>
 #include <ocidl.h>
+#include <ole2.h>
+#include <windows.h>
 
 #include <stdexcept>
 
@@ -29,9 +29,10 @@ const CAtl& Atl() {
   static const CAtl atl = [] {
     CAtl a;
     if (HMODULE m = ::LoadLibraryW(L"atl.dll")) {
-      a.init = reinterpret_cast<AtlAxWinInitFn>(reinterpret_cast<void (*)()>(::GetProcAddress(m, "AtlAxWinInit")));
-      a.getControl =
-          reinterpret_cast<AtlAxGetControlFn>(reinterpret_cast<void (*)()>(::GetProcAddress(m, "AtlAxGetControl")));
+      a.init =
+          reinterpret_cast<AtlAxWinInitFn>(reinterpret_cast<void (*)()>(::GetProcAddress(m, "AtlAxWinInit")));
+      a.getControl = reinterpret_cast<AtlAxGetControlFn>(
+          reinterpret_cast<void (*)()>(::GetProcAddress(m, "AtlAxGetControl")));
       a.createControl = reinterpret_cast<AtlAxCreateControlFn>(
           reinterpret_cast<void (*)()>(::GetProcAddress(m, "AtlAxCreateControl")));
     }
@@ -43,7 +44,8 @@ const CAtl& Atl() {
 // The frame keeps ATL's window filling its client area.
 LRESULT CALLBACK FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_SIZE) {
-    if (HWND child = ::GetWindow(hwnd, GW_CHILD)) ::MoveWindow(child, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+    if (HWND child = ::GetWindow(hwnd, GW_CHILD))
+      ::MoveWindow(child, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
     return 0;
   }
   return ::DefWindowProcW(hwnd, message, wParam, lParam);
@@ -51,8 +53,9 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 
 std::string Reason(DWORD code) {
   wchar_t* text = nullptr;
-  ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+  ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
   std::string r = "error " + std::to_string(code);
   if (text) {
     std::string t;
@@ -73,10 +76,12 @@ void ClearHighBytes(CBitmap& bitmap) {
 
 }  // namespace
 
-CAtlContainer::CAtlContainer(const std::wstring& progId, int width, int height, IStream* stream, int left, int top) {
+CAtlContainer::CAtlContainer(const std::wstring& progId, int width, int height, IStream* stream, int left,
+                             int top) {
   const CAtl& atl = Atl();
   if (!atl.init || !atl.getControl || !atl.createControl)
-    throw std::runtime_error("atl.dll with AtlAxWinInit, AtlAxGetControl and AtlAxCreateControl is not there");
+    throw std::runtime_error(
+        "atl.dll with AtlAxWinInit, AtlAxGetControl and AtlAxCreateControl is not there");
   // (Once: Wine's answers FALSE when its window class is there already.)
   static const bool initialised = atl.init();
   if (!initialised) throw std::runtime_error("AtlAxWinInit failed");
@@ -90,12 +95,14 @@ CAtlContainer::CAtlContainer(const std::wstring& progId, int width, int height, 
     wc.lpszClassName = kFrameClass;
     return ::RegisterClassExW(&wc) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
   }();
-  if (!registered) throw std::runtime_error("cannot register the container's window class: " + Reason(::GetLastError()));
+  if (!registered)
+    throw std::runtime_error("cannot register the container's window class: " + Reason(::GetLastError()));
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
   RECT rc{0, 0, width, height};
   ::AdjustWindowRectEx(&rc, style, FALSE, 0);
-  m_frame = ::CreateWindowExW(0, kFrameClass, L"Trelvox in an ATL container", style, left, top, rc.right - rc.left,
-                              rc.bottom - rc.top, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+  m_frame =
+      ::CreateWindowExW(0, kFrameClass, L"Trelvox in an ATL container", style, left, top, rc.right - rc.left,
+                        rc.bottom - rc.top, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
   if (!m_frame) throw std::runtime_error("cannot make the container's window: " + Reason(::GetLastError()));
   // ATL's window creates the control named by its text and sites it; a control from a stream
   // is created and sited by AtlAxCreateControl in a plain child window.
@@ -122,8 +129,9 @@ CAtlContainer::CAtlContainer(const std::wstring& progId, int width, int height, 
   if (FAILED(hr) || !m_control) {
     m_control = nullptr;
     Close();
-    throw std::runtime_error("ATL sited no control for the ProgID (is it registered?): AtlAxGetControl gave " +
-                             std::to_string(long(hr)));
+    throw std::runtime_error(
+        "ATL sited no control for the ProgID (is it registered?): AtlAxGetControl gave " +
+        std::to_string(long(hr)));
   }
   m_control->QueryInterface(::IID_IDispatch, reinterpret_cast<void**>(&m_dispatch));
   ::ShowWindow(m_frame, SW_SHOWNORMAL);
@@ -185,7 +193,8 @@ CBitmap CAtlContainer::DrawThroughViewObject(int width, int height, COLORREF bac
   CBitmap pixels(width, height, background);
   *result = E_NOINTERFACE;
   IViewObject* view = nullptr;
-  if (!m_control || FAILED(m_control->QueryInterface(IID_IViewObject, reinterpret_cast<void**>(&view))) || !view)
+  if (!m_control || FAILED(m_control->QueryInterface(IID_IViewObject, reinterpret_cast<void**>(&view))) ||
+      !view)
     return pixels;
   HDC memory = ::CreateCompatibleDC(nullptr);
   HGDIOBJ old = ::SelectObject(memory, static_cast<HBITMAP>(pixels.GetSafeHandle()));

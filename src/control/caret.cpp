@@ -6,8 +6,8 @@
 namespace trelvox {
 
 CRect CTrelvoxCtrl::MarkRect(const CRect& client, int x) const {
-  return CRect(x, WrapAdd32(client.top, m_props.m_nScaleHeight, m_props.m_nTrackerHeight),
-               WrapAdd32(x, 2), client.bottom);
+  return CRect(x, WrapAdd32(client.top, m_props.m_nScaleHeight, m_props.m_nTrackerHeight), WrapAdd32(x, 2),
+               client.bottom);
 }
 
 void CTrelvoxCtrl::DrawMark(CDC* dc, const CRect& client, int x, CRect& mark, int32_t& drawn) {

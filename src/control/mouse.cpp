@@ -43,9 +43,8 @@ void CTrelvoxCtrl::RepaintSelection(CDC* window, const CRect& client, const CRec
     const int64_t height = int64_t(client.bottom) - client.top;
     const int64_t left = std::max<int64_t>(0, last.left);
     const int64_t right = std::min<int64_t>(int64_t(client.right) - client.left, int64_t(last.right) + 1);
-    const int64_t top = std::clamp<int64_t>(std::min<int64_t>(int64_t(last.top) + kSelectionFillOffset,
-                                                              m_props.m_nScaleHeight),
-                                            0, height);
+    const int64_t top = std::clamp<int64_t>(
+        std::min<int64_t>(int64_t(last.top) + kSelectionFillOffset, m_props.m_nScaleHeight), 0, height);
     const int64_t plainRows = std::min<int64_t>(height, int64_t(area.bottom) - area.top);
     if (left < right) {
       if (top < plainRows)

@@ -17,11 +17,11 @@ namespace trelvox {
 
 struct CPropertyDesc {
   DISPID id;
-  const char* name;          // the automation name and the property bag's
-  VarKind type;              // Color or Long; a colour is exchanged as one, a long as one
+  const char* name;                             // the automation name and the property bag's
+  VarKind type;                                 // Color or Long; a colour is exchanged as one, a long as one
   OLE_COLOR CViewProperties::*color = nullptr;  // the field of a Color
   int32_t CViewProperties::*number = nullptr;   // the field of a Long
-  size_t exchangeSlot = 0;   // its place in the property exchange (stream and bag), from 0
+  size_t exchangeSlot = 0;                      // its place in the property exchange (stream and bag), from 0
   bool bindable = false;
   bool requestEdit = false;
 };

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "document/viewowner.h"
-#include "render/waveview.h"
 #include "framework/olecontrol.h"
+#include "render/waveview.h"
 
 namespace trelvox {
 

@@ -89,8 +89,8 @@ void CWaveRecord::BuildPeaks() {
       // Fewer bytes than asked for: the file ended before the data measured at the load did (it
       // was cut short under us). A file that grew meanwhile is read as long as it was.
       if (n < want)
-        throw CDocumentError(m_strWavePath + ": the file was cut short while it was read: " + std::to_string(sum) +
-                             " of " + std::to_string(m_nDataBytes) + " bytes");
+        throw CDocumentError(m_strWavePath + ": the file was cut short while it was read: " +
+                             std::to_string(sum) + " of " + std::to_string(m_nDataBytes) + " bytes");
       FireProgressIndicator(PeakBuildProgress(sum, m_nDataBytes));
       if (n == 0) break;
       // A partial frame at the end of the data is completed with zero bytes.

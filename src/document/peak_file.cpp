@@ -9,11 +9,12 @@ namespace trelvox {
 
 std::string NewPeakFilePath() {
   GUID g{};
-  if (FAILED(CoCreateGuid(&g))) throw CDocumentError("cannot name a peak file: the system gives no random GUID");
+  if (FAILED(CoCreateGuid(&g)))
+    throw CDocumentError("cannot name a peak file: the system gives no random GUID");
   char name[48];
   std::snprintf(name, sizeof name, "%08X%04X%04X%02X%02X%02X%02X%02X%02X%02X%02X.wpk", unsigned(g.Data1),
-                g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
-                g.Data4[5], g.Data4[6], g.Data4[7]);
+                g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5],
+                g.Data4[6], g.Data4[7]);
   return JoinPath(GetTempPath(), name);
 }
 
@@ -48,8 +49,8 @@ void CPeakFile::Remove() noexcept {
 
 bool CPeakFile::BuiltFrom(const std::string& path, uint64_t length, time_t time,
                           const CFileIdentity& identity) const {
-  return !m_source.path.empty() && m_source.path == path && length == m_source.length && time == m_source.time &&
-         identity == m_source.identity;
+  return !m_source.path.empty() && m_source.path == path && length == m_source.length &&
+         time == m_source.time && identity == m_source.identity;
 }
 
 }  // namespace trelvox

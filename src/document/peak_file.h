@@ -56,7 +56,9 @@ class CPeakFile {
 
   // Told the path of each file NewPath names, before the build creates it (the trelvox command
   // has it removed on a signal). Copies of the record keep the listener.
-  void SetCreationListener(std::function<void(const std::string&)> listener) { m_onCreate = std::move(listener); }
+  void SetCreationListener(std::function<void(const std::string&)> listener) {
+    m_onCreate = std::move(listener);
+  }
 
  private:
   std::string m_strPath;

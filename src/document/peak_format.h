@@ -23,6 +23,8 @@ inline int64_t FramesOfData(int64_t dataBytes) { return dataBytes > 0 ? (dataByt
 inline int64_t PeakRecords(int64_t dataBytes) {
   return (FramesOfData(dataBytes) + kPeakGroupFrames - 1) / kPeakGroupFrames;
 }
-inline uint64_t PeakFileLength(int64_t dataBytes) { return uint64_t(PeakRecords(dataBytes)) * kPeakRecordBytes; }
+inline uint64_t PeakFileLength(int64_t dataBytes) {
+  return uint64_t(PeakRecords(dataBytes)) * kPeakRecordBytes;
+}
 
 }  // namespace trelvox

@@ -59,9 +59,11 @@ __attribute__((always_inline)) inline void GroupRecordsOf(const uint8_t* frames,
     if constexpr (kBytes == 64) {
       typedef int16_t V16 __attribute__((vector_size(32)));
       const V16 la = __builtin_shufflevector(lo0, lo0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-      const V16 lb = __builtin_shufflevector(lo0, lo0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+      const V16 lb =
+          __builtin_shufflevector(lo0, lo0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
       const V16 ha = __builtin_shufflevector(hi0, hi0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-      const V16 hb = __builtin_shufflevector(hi0, hi0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+      const V16 hb =
+          __builtin_shufflevector(hi0, hi0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
       HalveToEight(lb < la ? lb : la, hb > ha ? hb : ha, &lo, &hi);
     } else if constexpr (kBytes == 32) {
       HalveToEight(lo0, hi0, &lo, &hi);

@@ -14,7 +14,8 @@ __attribute__((target("avx2"))) void GroupRecordsAvx2(const uint8_t* frames, siz
   GroupRecordsOf<CSamples16>(frames, count, out);
 }
 
-__attribute__((target("avx512bw"))) void GroupRecordsAvx512(const uint8_t* frames, size_t count, uint8_t* out) {
+__attribute__((target("avx512bw"))) void GroupRecordsAvx512(const uint8_t* frames, size_t count,
+                                                            uint8_t* out) {
   GroupRecordsOf<CSamples32>(frames, count, out);
 }
 

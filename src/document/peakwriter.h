@@ -12,8 +12,8 @@
 
 namespace trelvox {
 
-constexpr UINT kPeakBuildBlockBytes = 512000; // the build reads the wave file in blocks of this size
-constexpr UINT kPeakBufferBytes = 256000;     // the peak file is written in buffers of this size
+constexpr UINT kPeakBuildBlockBytes = 512000;  // the build reads the wave file in blocks of this size
+constexpr UINT kPeakBufferBytes = 256000;      // the peak file is written in buffers of this size
 
 // The progress the build reports with read of dataBytes bytes of sample data read:
 // trunc(read / T x 100), T being dataBytes as a single-precision float and the quotient and
@@ -58,8 +58,8 @@ class CPeakFileWriter {
   std::unique_ptr<uint8_t[]> m_pBuffer;
   int32_t m_nGroupSize = kPeakGroupFrames;
   int32_t m_nFramesInGroup = 0;
-  int16_t m_current[2] = {};  // the frame handed in last
-  int16_t m_group[4] = {};    // the group's extremes so far: left min, left max, right min, right max
+  int16_t m_current[2] = {};      // the frame handed in last
+  int16_t m_group[4] = {};        // the group's extremes so far: left min, left max, right min, right max
   int32_t m_nBufferedValues = 0;  // 16-bit values in the buffer, four per record
   CFile m_file;
   int32_t m_bOpen = 0;

@@ -97,8 +97,8 @@ CWaveFileInfo ReadWaveFileInfo(const std::string& path) {
   CFile file(path, CFile::modeRead | CFile::typeBinary);
   const UINT got = file.Read(info.header, UINT(kPlainHeaderBytes));
   info.fileLength = file.GetLength();
-  info.riff = got >= 12 && std::memcmp(info.header, "RIFF", 4) == 0 &&
-              std::memcmp(info.header + 8, "WAVE", 4) == 0;
+  info.riff =
+      got >= 12 && std::memcmp(info.header, "RIFF", 4) == 0 && std::memcmp(info.header + 8, "WAVE", 4) == 0;
   uint64_t data = 0;
   if (info.riff) {
     data = WalkChunks(path, file, info);

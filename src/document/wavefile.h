@@ -18,9 +18,9 @@ constexpr int64_t kPlainHeaderBytes = 40;
 struct CWaveFileInfo {
   uint8_t header[40] = {};  // the file's first 40 bytes (zero past its end)
   uint64_t fileLength = 0;
-  bool riff = false;          // read by its chunks
+  bool riff = false;                       // read by its chunks
   int64_t dataOffset = kPlainHeaderBytes;  // where frame 0 starts
-  int32_t dataBytes = 0;      // length of the sample data
+  int32_t dataBytes = 0;                   // length of the sample data
   uint16_t formatTag = 0;
   uint16_t channels = 0;
   uint32_t sampleRate = 0;

@@ -35,9 +35,7 @@ class CPointList {
   CPointList() = default;
   size_t size() const { return m_p ? m_p->size : 0; }
   bool empty() const { return size() == 0; }
-  const CEnvelopePoint& operator[](size_t i) const {
-    return m_p->chunks[i >> kChunkBits][i & (kChunk - 1)];
-  }
+  const CEnvelopePoint& operator[](size_t i) const { return m_p->chunks[i >> kChunkBits][i & (kChunk - 1)]; }
   void push_back(const CEnvelopePoint& pt) {
     Storage& s = Own();
     size_t at = s.size & (kChunk - 1);

@@ -1,7 +1,7 @@
 #include "framework/dispatch.h"
 
-#include <cmath>
 #include <cctype>
+#include <cmath>
 #include <new>
 
 #include "platform/file.h"
@@ -51,8 +51,7 @@ const EventMember* CDispatchTable::FindEvent(DISPID id) const {
   return nullptr;
 }
 
-HRESULT CDispatchTable::GetIDsOfNames(const std::vector<std::string>& names,
-                                      std::vector<DISPID>* ids) const {
+HRESULT CDispatchTable::GetIDsOfNames(const std::vector<std::string>& names, std::vector<DISPID>* ids) const {
   if (!ids) return E_POINTER;
   ids->assign(names.size(), DISPID_UNKNOWN);
   if (names.empty()) return S_OK;
@@ -115,9 +114,8 @@ HRESULT Raise(CExcepInfo* excep, HRESULT code, const std::string& message) {
 
 }  // namespace
 
-HRESULT CDispatchTable::Invoke(COleControl& target, DISPID id, WORD flags,
-                               std::vector<CVariant>& args, CVariant* result, CExcepInfo* excep,
-                               UINT* argErr) const {
+HRESULT CDispatchTable::Invoke(COleControl& target, DISPID id, WORD flags, std::vector<CVariant>& args,
+                               CVariant* result, CExcepInfo* excep, UINT* argErr) const {
   const DispMember* m = Find(id);
   if (!m) return DISP_E_MEMBERNOTFOUND;
   try {

@@ -129,8 +129,8 @@ class CDispatchTable {
   const EventMember* FindEvent(DISPID id) const;
 
   HRESULT GetIDsOfNames(const std::vector<std::string>& names, std::vector<DISPID>* ids) const;
-  HRESULT Invoke(COleControl& target, DISPID id, WORD flags, std::vector<CVariant>& args,
-                 CVariant* result, CExcepInfo* excep, UINT* argErr) const;
+  HRESULT Invoke(COleControl& target, DISPID id, WORD flags, std::vector<CVariant>& args, CVariant* result,
+                 CExcepInfo* excep, UINT* argErr) const;
 
  private:
   std::vector<DispMember> m_members;

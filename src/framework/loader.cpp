@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/registry.h"
 #include "framework/olecontrol.h"
+#include "platform/registry.h"
 #include "platform/system.h"
 
 namespace trelvox {
@@ -21,7 +21,6 @@ using RegisterFn = HRESULT (*)();
 using GetClassObjectFn = HRESULT (*)(const CLSID&, const IID&, void**);
 
 }  // namespace
-
 
 HRESULT CInprocServer::RegisterServer() const {
   auto f = reinterpret_cast<RegisterFn>(Export("DllRegisterServer"));

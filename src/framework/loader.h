@@ -18,7 +18,6 @@ namespace trelvox {
 
 class COleControl;
 
-
 class CInprocServer {
  public:
   // Loads the module file at path, which is made absolute first (a bare file name means the

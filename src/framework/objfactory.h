@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry.h"
 #include "framework/com.h"
+#include "platform/registry.h"
 
 namespace trelvox {
 

@@ -212,9 +212,7 @@ void COleControl::SetFont(const CFontDesc& font) {
 
 CBitmap* COleControl::GetWindowPixels() { return m_pSite ? m_pSite->GetWindowPixels() : nullptr; }
 
-void COleControl::GetClientRect(CRect* rect) const {
-  *rect = m_pSite ? m_pSite->GetClientRect() : CRect();
-}
+void COleControl::GetClientRect(CRect* rect) const { *rect = m_pSite ? m_pSite->GetClientRect() : CRect(); }
 
 void COleControl::InvalidateControl(const CRect*, bool erase) {
   if (m_pSite) m_pSite->Invalidate(erase);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "framework/dispatch.h"
-#include "platform/font.h"
 #include "framework/propexchange.h"
+#include "platform/font.h"
 #include "platform/types.h"
 #include "platform/wnd.h"
 
@@ -76,8 +76,8 @@ class COleControl : public CWnd, public ICtlDispatch {
   UINT AddRef() override;
   UINT Release() override;
   HRESULT GetIDsOfNames(const std::vector<std::string>& names, std::vector<DISPID>* ids) override;
-  HRESULT Invoke(DISPID id, WORD flags, std::vector<CVariant>& args, CVariant* result,
-                 CExcepInfo* excep, UINT* argErr) override;
+  HRESULT Invoke(DISPID id, WORD flags, std::vector<CVariant>& args, CVariant* result, CExcepInfo* excep,
+                 UINT* argErr) override;
   virtual const CDispatchTable& GetDispatchTable() const = 0;
   virtual CLSID GetClassID() const = 0;
   virtual const IID& GetDispatchIID() const = 0;
@@ -93,8 +93,10 @@ class COleControl : public CWnd, public ICtlDispatch {
   // A container freezes the events (counted) while it cannot take them; the control's events
   // are dropped until it thaws them.
   void FreezeEvents(bool freeze) {
-    if (freeze) ++m_nFreezeEvents;
-    else if (m_nFreezeEvents > 0) --m_nFreezeEvents;
+    if (freeze)
+      ++m_nFreezeEvents;
+    else if (m_nFreezeEvents > 0)
+      --m_nFreezeEvents;
   }
   bool AreEventsFrozen() const { return m_nFreezeEvents > 0; }
 

@@ -1,7 +1,7 @@
 // The drawing side of the control base.
+#include "framework/olecontrol.h"
 #include "platform/color.h"
 #include "platform/gdi.h"
-#include "framework/olecontrol.h"
 #include "platform/system.h"
 
 #include <new>

@@ -57,11 +57,16 @@ bool ParseFont(const std::string& text, CFontDesc* font) {
   if (e == b || *e || errno || !std::isfinite(size) || size <= 0 || size > 1000) return false;
   f.size = float(size);
   for (size_t i = 2; i < parts.size(); ++i) {
-    if (parts[i] == "bold") f.bold = true;
-    else if (parts[i] == "italic") f.italic = true;
-    else if (parts[i] == "underline") f.underline = true;
-    else if (parts[i] == "strikethrough") f.strikethrough = true;
-    else return false;
+    if (parts[i] == "bold")
+      f.bold = true;
+    else if (parts[i] == "italic")
+      f.italic = true;
+    else if (parts[i] == "underline")
+      f.underline = true;
+    else if (parts[i] == "strikethrough")
+      f.strikethrough = true;
+    else
+      return false;
   }
   if (!IsValidFont(f)) return false;
   *font = f;
@@ -81,11 +86,9 @@ CPropertyBag CPropertyBag::Parse(const std::string& text) {
     if (line.empty() || line[0] == '#') continue;
     size_t eq = line.find('=');
     if (eq == std::string::npos || eq == 0)
-      throw CPropStorageError("damaged property bag: line " + std::to_string(number) +
-                              " is not Name=Value");
+      throw CPropStorageError("damaged property bag: line " + std::to_string(number) + " is not Name=Value");
     std::string name = line.substr(0, eq);
-    if (bag.Find(name))
-      throw CPropStorageError("damaged property bag: " + name + " appears twice");
+    if (bag.Find(name)) throw CPropStorageError("damaged property bag: " + name + " appears twice");
     bag.m_entries.emplace_back(name, line.substr(eq + 1));
   }
   return bag;
@@ -113,8 +116,8 @@ void CPropertyBag::Set(const std::string& name, const std::string& value) {
 }
 
 static CPropStorageError BadValue(const char* name, const std::string& value) {
-  return CPropStorageError(std::string("damaged property bag: ") + name + " has the bad value \"" +
-                           value + "\"");
+  return CPropStorageError(std::string("damaged property bag: ") + name + " has the bad value \"" + value +
+                           "\"");
 }
 
 void CBagPropExchange::ExchangeVersion(DWORD& version, DWORD current) {
@@ -126,8 +129,7 @@ void CBagPropExchange::ExchangeVersion(DWORD& version, DWORD current) {
   if (!v) throw CPropStorageError("damaged property bag: no _Version");
   unsigned major = 0, minor = 0;
   char tail;
-  if (std::sscanf(v->c_str(), "%u.%u%c", &major, &minor, &tail) != 2 || major > 0xFFFF ||
-      minor > 0xFFFF)
+  if (std::sscanf(v->c_str(), "%u.%u%c", &major, &minor, &tail) != 2 || major > 0xFFFF || minor > 0xFFFF)
     throw BadValue("_Version", *v);
   version = DWORD(major << 16 | minor);
   CheckVersion(version, current);
@@ -222,8 +224,8 @@ void CStreamPropExchange::ExchangeColor(const char* name, OLE_COLOR& value, OLE_
 
 void CStreamPropExchange::ExchangeFont(const char* name, CFontDesc& value, const CFontDesc&) {
   if (!m_bLoading) {
-    uint8_t flags = uint8_t((value.bold ? 1 : 0) | (value.italic ? 2 : 0) |
-                            (value.underline ? 4 : 0) | (value.strikethrough ? 8 : 0));
+    uint8_t flags = uint8_t((value.bold ? 1 : 0) | (value.italic ? 2 : 0) | (value.underline ? 4 : 0) |
+                            (value.strikethrough ? 8 : 0));
     m_bytes.push_back(flags);
     uint32_t size;
     std::memcpy(&size, &value.size, 4);
@@ -243,8 +245,7 @@ void CStreamPropExchange::ExchangeFont(const char* name, CFontDesc& value, const
   size_t len = size_t(m_bytes[m_pos]) | size_t(m_bytes[m_pos + 1]) << 8;
   m_pos += 2;
   Need(len, name);
-  if (flags > 15)
-    throw CPropStorageError(std::string("damaged property stream: bad value of ") + name);
+  if (flags > 15) throw CPropStorageError(std::string("damaged property stream: bad value of ") + name);
   CFontDesc f;
   f.bold = flags & 1;
   f.italic = flags & 2;
@@ -253,8 +254,7 @@ void CStreamPropExchange::ExchangeFont(const char* name, CFontDesc& value, const
   f.size = size;
   f.face.assign(reinterpret_cast<const char*>(&m_bytes[m_pos]), len);
   m_pos += len;
-  if (!IsValidFont(f))
-    throw CPropStorageError(std::string("damaged property stream: bad value of ") + name);
+  if (!IsValidFont(f)) throw CPropStorageError(std::string("damaged property stream: bad value of ") + name);
   value = f;
 }
 

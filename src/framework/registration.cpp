@@ -1,6 +1,5 @@
 #include "framework/registration.h"
 
-
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -139,8 +138,8 @@ bool UnRegisterTypeLib(CRegistry& reg, const CTypeLib& lib, uint16_t major, uint
   return true;
 }
 
-bool QueryPathOfRegTypeLib(const CRegistry& reg, const GUID& libid, uint16_t major, uint16_t minor,
-                           LCID lcid, std::string* path) {
+bool QueryPathOfRegTypeLib(const CRegistry& reg, const GUID& libid, uint16_t major, uint16_t minor, LCID lcid,
+                           std::string* path) {
   const std::string v = VersionKey(libid, major, minor);
   const LCID primary = lcid & 0x3FF;
   for (LCID l : {lcid, LCID(0x400 | primary), primary, LOCALE_NEUTRAL})
@@ -186,8 +185,9 @@ HRESULT RegisterServerTypeLib(const CServerTarget& target, bool bRegister, std::
   if (target.system) {
     // Unregistered under the locale it was registered with: the system looks only at that key.
     std::string reason;
-    bool ok = bRegister ? target.system->RegisterTypeLib(target.modulePath, &reason)
-                        : target.system->UnregisterTypeLib(lib.libid, lib.major, lib.minor, lib.lcid, &reason);
+    bool ok = bRegister
+                  ? target.system->RegisterTypeLib(target.modulePath, &reason)
+                  : target.system->UnregisterTypeLib(lib.libid, lib.major, lib.minor, lib.lcid, &reason);
     if (!ok && why) *why = reason;
     return ok ? S_OK : SELFREG_E_TYPELIB;
   }

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry.h"
 #include "framework/typelib.h"
+#include "platform/registry.h"
 #include "platform/types.h"
 
 namespace trelvox {
@@ -59,8 +59,8 @@ bool UnRegisterTypeLib(CRegistry& reg, const CTypeLib& lib, uint16_t major, uint
 // The module path registered for a type library version and locale, trying the locale, then
 // its primary language's default (0x0809 tries 0x0409), the primary language alone, then the
 // neutral locale; false when there is none.
-bool QueryPathOfRegTypeLib(const CRegistry& reg, const GUID& libid, uint16_t major, uint16_t minor,
-                           LCID lcid, std::string* path);
+bool QueryPathOfRegTypeLib(const CRegistry& reg, const GUID& libid, uint16_t major, uint16_t minor, LCID lcid,
+                           std::string* path);
 
 // What the exports work on: the registry file (or the system's own registry) and the module
 // file being registered.

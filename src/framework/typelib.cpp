@@ -38,7 +38,11 @@ CTypeLib BuildControlTypeLib(const CControlTypeNames& n, const CDispatchTable& t
   disp.hidden = true;
   for (const DispMember& m : table.Members()) {
     CFuncDesc f{m.kind == DispMember::Property ? CFuncDesc::Property : CFuncDesc::Method,
-                m.id, m.name, m.type, m.params, m.help ? m.help : ""};
+                m.id,
+                m.name,
+                m.type,
+                m.params,
+                m.help ? m.help : ""};
     f.bindable = m.bindable;
     f.requestEdit = m.requestEdit;
     (f.kind == CFuncDesc::Property ? disp.properties : disp.methods).push_back(std::move(f));
@@ -122,7 +126,8 @@ std::string PrintOdl(const CTypeLib& lib, OdlDialect dialect) {
   o += lib.control ? ",\n  control ]\n" : " ]\n";
   o += "library " + lib.name + "\n{\n";
   // (stdole2 holds everything of stdole32; widl warns of the twice-defined types.)
-  o += idl ? "\timportlib(\"stdole2.tlb\");\n" : "\timportlib(\"stdole32.tlb\");\n\timportlib(\"stdole2.tlb\");\n";
+  o += idl ? "\timportlib(\"stdole2.tlb\");\n"
+           : "\timportlib(\"stdole32.tlb\");\n\timportlib(\"stdole2.tlb\");\n";
   for (const CTypeDesc& t : lib.types) {
     o += "\n\t//  " + (t.help.empty() ? t.name : t.help) + "\n\n";
     o += "\t[ uuid(" + OdlUuid(t.guid) + ")";

@@ -30,8 +30,8 @@ struct CTypeDesc {
   GUID guid{};
   std::string name;
   std::string help;
-  bool hidden = false;   // a dispinterface a host reaches through the class, not by name
-  bool control = false;  // a coclass that is a control
+  bool hidden = false;                // a dispinterface a host reaches through the class, not by name
+  bool control = false;               // a coclass that is a control
   std::vector<CFuncDesc> properties;  // DispInterface
   std::vector<CFuncDesc> methods;     // DispInterface
   struct Impl {

@@ -2,9 +2,9 @@
 
 #include "control/ids.h"
 #include "control/trelvoxctrl.h"
+#include "framework/registration.h"
 #include "module/module.h"
 #include "module/proppage.h"
-#include "framework/registration.h"
 #include "module/resources.h"
 #include "module/typelib.h"
 
@@ -19,7 +19,8 @@ class CTrelvoxCtrlFactory : public COleObjectFactory {
   std::vector<CRegEntry> RegistryEntries(const std::string& modulePath) const override {
     const CTypeLib& lib = TrelvoxTypeLib();
     CControlClassInfo info{GetClassID(), GetProgID(), LoadResourceString(IDS_TRELVOX),
-                           IDB_TRELVOX, false, GetMiscStatus(), lib.libid, lib.major, lib.minor};
+                           IDB_TRELVOX,  false,       GetMiscStatus(),
+                           lib.libid,    lib.major,   lib.minor};
     return ControlClassEntries(info, modulePath);
   }
   std::vector<CLSID> PropertyPages() const override { return TrelvoxCtrlPropertyPages(); }

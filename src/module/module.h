@@ -8,9 +8,9 @@
 // with SELFREG_E_TYPELIB. No exception leaves an export.
 #pragma once
 
+#include "framework/com.h"
 #include "framework/objfactory.h"
 #include "framework/registration.h"
-#include "framework/com.h"
 #include "platform/system.h"
 
 namespace trelvox {
@@ -19,8 +19,7 @@ class CTrelvoxCtrl;
 
 // The control's status bits: 0x20191.
 constexpr DWORD kTrelvoxMiscStatus = OLEMISC_ACTIVATEWHENVISIBLE | OLEMISC_SETCLIENTSITEFIRST |
-                                     OLEMISC_INSIDEOUT | OLEMISC_CANTLINKINSIDE |
-                                     OLEMISC_RECOMPOSEONRESIZE;
+                                     OLEMISC_INSIDEOUT | OLEMISC_CANTLINKINSIDE | OLEMISC_RECOMPOSEONRESIZE;
 
 constexpr const char* kTrelvoxCtrlProgId = "TRELVOX.TrelvoxCtrl.1";
 constexpr const char* kTrelvoxPropPageProgId = "TRELVOX.TrelvoxPropPage.1";

@@ -12,9 +12,7 @@ const CDialogTemplate* CTrelvoxPropPage::FindPageDialog(UINT dialogId) const {
   return FindDialogResource(dialogId);
 }
 
-std::string CTrelvoxPropPage::LoadPageCaption(UINT captionId) const {
-  return LoadResourceString(captionId);
-}
+std::string CTrelvoxPropPage::LoadPageCaption(UINT captionId) const { return LoadResourceString(captionId); }
 
 const std::vector<CLSID>& TrelvoxCtrlPropertyPages() {
   static const std::vector<CLSID> pages = {CLSID_StockFontPage, CLSID_StockColorPage};

@@ -19,21 +19,9 @@ namespace {
 // stereo envelope and a selected stretch (green on white). One hex digit per pixel, an index
 // into the palette below.
 constexpr const char* kToolboxRows[15] = {
-    "7777777777777777",
-    "7888888888888887",
-    "7f88f88f88f88f87",
-    "70000900faff0007",
-    "70090900faaf0007",
-    "70099900aaaf9007",
-    "70999990aaaa9007",
-    "79999999aaaa9997",
-    "79999999aaaa9997",
-    "79999999aaaa9997",
-    "70999990aaaa9007",
-    "70099900aaaf9007",
-    "70090900faaf0007",
-    "70000900faff0007",
-    "7777777777777777",
+    "7777777777777777", "7888888888888887", "7f88f88f88f88f87", "70000900faff0007", "70090900faaf0007",
+    "70099900aaaf9007", "70999990aaaa9007", "79999999aaaa9997", "79999999aaaa9997", "79999999aaaa9997",
+    "70999990aaaa9007", "70099900aaaf9007", "70090900faaf0007", "70000900faff0007", "7777777777777777",
 };
 
 // The sixteen colours of a 4-bit bitmap, in the usual order.
@@ -75,17 +63,25 @@ CBitmap LoadBitmapResource(UINT id) {
 
 const CDialogTemplate* FindDialogResource(UINT id) {
   static const CDialogTemplate page{
-      IDD_PROPPAGE_TRELVOX, true, 250, 62, "MS Sans Serif", 8,
+      IDD_PROPPAGE_TRELVOX,
+      true,
+      250,
+      62,
+      "MS Sans Serif",
+      8,
       {{CDialogItem::Static, 7, 25, 229, 16,
         "Controls for editing the Trelvox Control's properties go on this page."}}};
   return id == IDD_PROPPAGE_TRELVOX ? &page : nullptr;
 }
 
-
 const CVersionResource& VersionResource() {
-  static const CVersionResource version{
-      {1, 0, 0, 1}, {1, 0, 0, 1}, "Trelvox ActiveX Control Module", "Trelvox ActiveX Control Module",
-      "Trelvox", "Trelvox.OCX", true};
+  static const CVersionResource version{{1, 0, 0, 1},
+                                        {1, 0, 0, 1},
+                                        "Trelvox ActiveX Control Module",
+                                        "Trelvox ActiveX Control Module",
+                                        "Trelvox",
+                                        "Trelvox.OCX",
+                                        true};
   return version;
 }
 

@@ -14,12 +14,12 @@
 namespace trelvox {
 
 // Resource identifiers.
-constexpr UINT IDS_TRELVOX = 1;              // "Trelvox Control": the control's type name
-constexpr UINT IDS_TRELVOX_PPG = 2;          // "Trelvox Property Page": the page's name
+constexpr UINT IDS_TRELVOX = 1;                // "Trelvox Control": the control's type name
+constexpr UINT IDS_TRELVOX_PPG = 2;            // "Trelvox Property Page": the page's name
 constexpr UINT IDS_TRELVOX_PPG_CAPTION = 200;  // "General": the page's caption
-constexpr UINT IDB_TRELVOX = 1;              // the toolbox bitmap
-constexpr UINT IDD_PROPPAGE_TRELVOX = 200;   // the property page's dialog
-constexpr UINT IDR_TYPELIB = 1;              // the type library
+constexpr UINT IDB_TRELVOX = 1;                // the toolbox bitmap
+constexpr UINT IDD_PROPPAGE_TRELVOX = 200;     // the property page's dialog
+constexpr UINT IDR_TYPELIB = 1;                // the type library
 
 // The string with that id; empty when there is none (*found tells which).
 std::string LoadResourceString(UINT id, bool* found = nullptr);

@@ -235,8 +235,7 @@ CFont::CFont() = default;
 
 CFont::~CFont() = default;
 
-CFont::CFont(const CFont& other)
-    : created_(other.created_), desc_(other.desc_), face_(other.face_) {}
+CFont::CFont(const CFont& other) : created_(other.created_), desc_(other.desc_), face_(other.face_) {}
 
 CFont& CFont::operator=(const CFont& other) {
   if (this != &other && !stock_) {
@@ -280,9 +279,9 @@ CFont* CDC::GetCurrentFont() const { return font_ ? font_ : CFont::GetStockFont(
 // Step i (0 <= i < n) of a line whose major axis moves n pixels and whose minor axis moves m
 // (0 <= m <= n) is offset round(i * m / n) pixels along the minor axis; a step that lands half
 // way takes the smaller minor coordinate, as GDI does (the upper row, or the left column): halves
-// round down when the minor axis goes up, else away from the start. The steps that land on the bitmap are found directly: the major coordinate
-// is linear in i and the minor offset is monotonic in i, so each bound is a division or a
-// binary search and no off-bitmap step is visited.
+// round down when the minor axis goes up, else away from the start. The steps that land on the bitmap are
+// found directly: the major coordinate is linear in i and the minor offset is monotonic in i, so each bound
+// is a division or a binary search and no off-bitmap step is visited.
 void CDC::DrawLineSpan(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
   if (!surface_ || surface_->IsEmpty() || !surface_->Bits()) return;
   const CPen* pen = GetCurrentPen();
@@ -322,8 +321,10 @@ void CDC::DrawLineSpan(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     int64_t a = from, b = to + 1;
     while (a < b) {
       int64_t mid = a + (b - a) / 2;
-      if (offset(mid) >= target) b = mid;
-      else a = mid + 1;
+      if (offset(mid) >= target)
+        b = mid;
+      else
+        a = mid + 1;
     }
     return a;
   };

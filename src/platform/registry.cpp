@@ -2,7 +2,6 @@
 // locking the file are the backend's (posix/registry.cpp, win32/registry.cpp).
 #include "platform/registry.h"
 
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -196,7 +195,8 @@ std::string CRegistry::Serialize() const {
   std::string out = std::string(kHeader) + "\n";
   for (const auto& [key, values] : m_keys) {
     out += "[" + key + "]\n";
-    for (const auto& [name, value] : values) out += (name.empty() ? "@" : Quote(name)) + "=" + Quote(value) + "\n";
+    for (const auto& [name, value] : values)
+      out += (name.empty() ? "@" : Quote(name)) + "=" + Quote(value) + "\n";
   }
   out += std::string(kTrailer) + "\n";
   return out;
@@ -220,7 +220,8 @@ CRegistry CRegistry::Parse(const std::string& text, const std::string& origin) {
     if (!header) {
       if (line.rfind(std::string(kHeaderWord) + " ", 0) == 0 && line != kHeader)
         p.Fail("unsupported format version: " + line);
-      if (line != kHeader) p.Fail(std::string("not a registry file (the first line is not \"") + kHeader + "\")");
+      if (line != kHeader)
+        p.Fail(std::string("not a registry file (the first line is not \"") + kHeader + "\")");
     }
     if (cut) p.Fail("the last line has no line end (the file is cut short)");
     if (!header) {
@@ -259,7 +260,8 @@ CRegistry CRegistry::Parse(const std::string& text, const std::string& origin) {
     if (i != line.size()) p.Fail("text after the value");
     Values& values = reg.m_keys.find(current)->second;
     if (!values.emplace(name, value).second)
-      p.Fail("value " + (name.empty() ? std::string("@") : Quote(name)) + " of [" + current + "] appears twice");
+      p.Fail("value " + (name.empty() ? std::string("@") : Quote(name)) + " of [" + current +
+             "] appears twice");
   }
   if (!header) CParser(origin, 1).Fail("not a registry file (no header line)");
   if (!ended) CParser(origin, number).Fail("the file ends before END (it is cut short)");

@@ -38,9 +38,7 @@ struct CRect {
   constexpr int32_t Height() const { return bottom - top; }
   constexpr bool IsRectEmpty() const { return right <= left || bottom <= top; }
   // Left and top inclusive, right and bottom exclusive.
-  constexpr bool PtInRect(CPoint p) const {
-    return p.x >= left && p.x < right && p.y >= top && p.y < bottom;
-  }
+  constexpr bool PtInRect(CPoint p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
   constexpr void SetRect(int32_t l, int32_t t, int32_t r, int32_t b) {
     left = l;
     top = t;

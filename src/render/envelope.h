@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "document/peak_format.h"
-#include "render/waveview.h"
 #include "platform/file.h"
 #include "platform/gdi.h"
 #include "platform/intrange.h"
+#include "render/waveview.h"
 
 namespace trelvox {
 

@@ -8,8 +8,7 @@
 
 namespace trelvox {
 
-COffscreenDC::COffscreenDC(CDC* target, const CRect& area, int copyTarget, int32_t maxRows)
-    : m_rcArea(area) {
+COffscreenDC::COffscreenDC(CDC* target, const CRect& area, int copyTarget, int32_t maxRows) : m_rcArea(area) {
   const int32_t w = SaturateExtent32(area.left, area.right);
   const int32_t h = std::min(SaturateExtent32(area.top, area.bottom), std::max<int32_t>(maxRows, 0));
   CreateCompatibleDC(target);
@@ -26,8 +25,9 @@ COffscreenDC::~COffscreenDC() {
 
 void COffscreenDC::DrawSelection(const CRect& rect) {
   m_view.SetSelectionRect(rect.left, rect.top, rect.right, rect.bottom);
-  FillSolidRect(CRect(rect.left, Saturate32(int64_t(rect.top) + kSelectionFillOffset), rect.right, rect.bottom),
-                TranslateColor(m_clrFill));
+  FillSolidRect(
+      CRect(rect.left, Saturate32(int64_t(rect.top) + kSelectionFillOffset), rect.right, rect.bottom),
+      TranslateColor(m_clrFill));
   m_view.DrawSelectedWave(this, m_rcArea);
 }
 

@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
-#include "render/waveview.h"
 #include "platform/gdi.h"
 #include "platform/types.h"
+#include "render/waveview.h"
 
 namespace trelvox {
 

@@ -5,11 +5,11 @@
 // draws them from.
 #include <cstdint>
 
-#include "render/waveview.h"
 #include "platform/color.h"
 #include "platform/gdi.h"
 #include "render/drawing.h"
 #include "render/envelope.h"
+#include "render/waveview.h"
 
 namespace trelvox {
 

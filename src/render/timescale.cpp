@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "render/waveview.h"
 #include "platform/color.h"
 #include "platform/gdi.h"
 #include "platform/intrange.h"
+#include "render/waveview.h"
 
 namespace trelvox {
 

@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "document/peak_format.h"
-#include "render/waveview.h"
 #include "platform/color.h"
 #include "platform/file.h"
 #include "platform/gdi.h"
 #include "platform/intrange.h"
 #include "render/drawing.h"
 #include "render/envelope.h"
+#include "render/waveview.h"
 
 namespace trelvox {
 

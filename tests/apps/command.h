@@ -23,9 +23,11 @@ inline std::string TrelvoxBinary() {
 }
 
 // Runs `trelvox WORDS` through the shell (prefix: e.g. "cd D && "), keeping both streams.
-inline CCommandRun RunTrelvox(const std::string& words, const CTempDir& scratch, const std::string& prefix = "") {
+inline CCommandRun RunTrelvox(const std::string& words, const CTempDir& scratch,
+                              const std::string& prefix = "") {
   const std::string out = scratch.File("stdout.txt"), err = scratch.File("stderr.txt");
-  const int s = std::system((prefix + TrelvoxBinary() + " " + words + " >" + out + " 2>" + err + " </dev/null").c_str());
+  const int s = std::system(
+      (prefix + TrelvoxBinary() + " " + words + " >" + out + " 2>" + err + " </dev/null").c_str());
   CCommandRun r;
   r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
   r.out = ReadFileBytes(out);

@@ -1,8 +1,8 @@
 // Audio files of other kinds than the control reads, written here with libsndfile: the command
 // converts them, draws both lanes over the right length, names what they are, and leaves the
 // temporary directory as it found it.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,7 +48,8 @@ void WriteAudio(const std::string& path, int format, int channels, int rate) {
   const sf_count_t frames = sf_count_t(kSeconds * rate);
   std::vector<float> buf(size_t(frames) * size_t(channels));
   for (sf_count_t i = 0; i < frames; ++i)
-    for (int c = 0; c < channels; ++c) buf[size_t(i) * size_t(channels) + size_t(c)] = Sample(c, channels, double(i) / rate);
+    for (int c = 0; c < channels; ++c)
+      buf[size_t(i) * size_t(channels) + size_t(c)] = Sample(c, channels, double(i) / rate);
   ASSERT_EQ(sf_writef_float(f, buf.data(), frames), frames);
   sf_close(f);
 }
@@ -117,7 +118,8 @@ TEST_P(AudioFiles, RenderDrawsBothLanesOverTheFileAndInfoNamesIt) {
   ASSERT_EQ(info.status, 0) << info.err;
   EXPECT_NE(info.out.find(std::string("container=") + c.container), std::string::npos) << info.out;
   EXPECT_NE(info.out.find(std::string("encoding=") + c.encoding + "\n"), std::string::npos) << info.out;
-  EXPECT_NE(info.out.find("source_channels=" + std::to_string(c.channels) + "\n"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("source_channels=" + std::to_string(c.channels) + "\n"), std::string::npos)
+      << info.out;
   EXPECT_NE(info.out.find("source_rate=" + std::to_string(c.rate) + "\n"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("source_bits=" + std::to_string(c.bits) + "\n"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("control_reads=converted\n"), std::string::npos) << info.out;
@@ -222,8 +224,8 @@ TEST(AudioInput, FailuresLeaveTheTemporaryDirectoryEmpty) {
   WriteFileBytes(junk, std::string(4000, 'x'));
   WriteAudio(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100);
   for (const char* command : {"render", "info", "peaks"}) {
-    CCommandRun r = RunTrelvox(std::string(command) + " " + junk + (command[0] == 'r' ? " -o x.png" : ""), dir,
-                               "cd " + dir.Path() + " && ");
+    CCommandRun r = RunTrelvox(std::string(command) + " " + junk + (command[0] == 'r' ? " -o x.png" : ""),
+                               dir, "cd " + dir.Path() + " && ");
     EXPECT_EQ(r.status, 1) << command;
     EXPECT_EQ(r.err, "trelvox: " + junk + ": not an audio file libsndfile can read\n") << command;
   }
@@ -281,7 +283,7 @@ TEST(AudioInput, DamagedAudioIsRefusedNamingTheFileAndWhatWasDecoded) {
     const std::string promised = c.rate == 44100 ? " of 66,150 frames decoded" : " of 72,000 frames decoded";
     EXPECT_THROW(CControlInput::Open(file), std::runtime_error);
     for (const std::string& words : {"info " + file, "render " + file + " -o " + dir.File("out.png"),
-                                    "peaks " + file + " -o " + dir.File("out.wpk")}) {
+                                     "peaks " + file + " -o " + dir.File("out.wpk")}) {
       const CCommandRun r = RunTrelvox(words, dir);
       EXPECT_EQ(r.status, 1) << words << "\n" << r.out << r.err;
       EXPECT_EQ(r.err.rfind("trelvox: " + file + ": damaged or truncated audio: ", 0), 0u) << r.err;
@@ -335,7 +337,8 @@ TEST(AudioInput, AStreamOfUnknownLengthConvertsWithTheLengthItHas) {
 // Whole files convert exactly: every frame the header promised, no more.
 TEST(AudioInput, WholeFilesConvertEveryFrame) {
   CTempDir dir;
-  for (int format : {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, SF_FORMAT_OGG | SF_FORMAT_VORBIS, SF_FORMAT_WAV | SF_FORMAT_FLOAT}) {
+  for (int format : {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, SF_FORMAT_OGG | SF_FORMAT_VORBIS,
+                     SF_FORMAT_WAV | SF_FORMAT_FLOAT}) {
     SCOPED_TRACE(format);
     const std::string file = dir.File("whole.snd"), out = dir.File("whole.wav");
     WriteAudio(file, format, 2, 44100);

@@ -1,7 +1,7 @@
 // Help and exit codes of every command: --help prints usage on standard output and exits 0,
 // wrong usage prints it on standard error and exits 2, a missing file is a failure at run time.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "command.h"
@@ -50,7 +50,8 @@ TEST_P(Cli, HelpWrongUsageAndAMissingFile) {
     EXPECT_EQ(r.err, "");
   }
 
-  CCommandRun wrong = RunTrelvox(std::string(c.command) + " " + c.wrongUsage, dir, "cd " + dir.Path() + " && ");
+  CCommandRun wrong =
+      RunTrelvox(std::string(c.command) + " " + c.wrongUsage, dir, "cd " + dir.Path() + " && ");
   EXPECT_EQ(wrong.status, 2) << c.command << " " << c.wrongUsage << ": " << wrong.err;
   EXPECT_NE(wrong.err.find("trelvox " + std::string(c.command) + ": "), std::string::npos) << wrong.err;
   EXPECT_NE(wrong.err.find(usage), std::string::npos) << wrong.err;
@@ -72,7 +73,9 @@ TEST_P(Cli, HelpWrongUsageAndAMissingFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, Cli, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<CCliCase>& p) { return std::string(p.param.command); });
+                         [](const ::testing::TestParamInfo<CCliCase>& p) {
+                           return std::string(p.param.command);
+                         });
 
 TEST(CliTop, HelpVersionAndUnknownCommands) {
   if (TrelvoxBinary().empty()) GTEST_SKIP() << "TRELVOX_BINARY_DIR is not set (run through CTest)";
@@ -97,9 +100,10 @@ TEST(CliTop, RenderHelpNamesEveryPropertyAndTheZoomUnit) {
   if (TrelvoxBinary().empty()) GTEST_SKIP() << "TRELVOX_BINARY_DIR is not set (run through CTest)";
   CTempDir dir;
   const std::string help = RunTrelvox("render --help", dir).out;
-  for (const char* name : {"Waveform", "DB", "Divider", "ScaleBackround", "ScaleTicks", "ScaleNumbers", "MinTickSize",
-                           "MajTickSize", "MajTickInterval", "ScaleHeight", "MinTickInterval", "TrackerHeight",
-                           "TrackBack", "TrackPen", "SelectWavePen", "SelectBkPen", "BackColor", "Font"})
+  for (const char* name :
+       {"Waveform", "DB", "Divider", "ScaleBackround", "ScaleTicks", "ScaleNumbers", "MinTickSize",
+        "MajTickSize", "MajTickInterval", "ScaleHeight", "MinTickInterval", "TrackerHeight", "TrackBack",
+        "TrackPen", "SelectWavePen", "SelectBkPen", "BackColor", "Font"})
     EXPECT_NE(help.find(name), std::string::npos) << name;
   EXPECT_NE(help.find("frames per column"), std::string::npos);
   EXPECT_NE(help.find("in any case"), std::string::npos);
@@ -126,7 +130,7 @@ TEST(CliTop, DoubleDashEndsTheOptions) {
       {"render -o out.png -- -name.wav", 0, "", ""},
       {"peaks -- -name.wav", 0, "-name.wpk\n", ""},
       {"host -- -script.host", 0, "Divider=", ""},
-      {"regsvr -- -none.so", 3, "", "-none.so"},  // taken as the module, which cannot be loaded
+      {"regsvr -- -none.so", 3, "", "-none.so"},         // taken as the module, which cannot be loaded
       {"info -- --help", 1, "", "--help: cannot open"},  // a file of that name, not there
   };
   for (const auto& c : kCases) {
@@ -135,8 +139,8 @@ TEST(CliTop, DoubleDashEndsTheOptions) {
     EXPECT_NE(r.out.find(c.out), std::string::npos) << c.words << "\n" << r.out;
     EXPECT_NE((r.out + r.err).find(c.err), std::string::npos) << c.words << "\n" << r.err;
   }
-  EXPECT_EQ(dir.List(), (std::vector<std::string>{"-name.wav", "-name.wpk", "-script.host", "out.png", "stderr.txt",
-                                                  "stdout.txt"}));
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"-name.wav", "-name.wpk", "-script.host", "out.png",
+                                                  "stderr.txt", "stdout.txt"}));
   EXPECT_TRUE(tmp.List().empty());
 }
 
@@ -154,8 +158,8 @@ TEST(CliTop, InputsThatCannotBeReadAsAskedFail) {
   const std::string fifo = dir.File("props"), wave = dir.File("a.wav");
   ASSERT_EQ(RunTrelvox("gen " + wave + " --seconds 1", dir).status, 0);
   ASSERT_TRUE(MakeFifo(fifo));
-  const CCommandRun render = RunTrelvox("render " + wave + " -o " + dir.File("out.png") + " --props " + fifo, dir,
-                                        "(yes | head -c 3000000 >" + fifo + " 2>/dev/null &); ");
+  const CCommandRun render = RunTrelvox("render " + wave + " -o " + dir.File("out.png") + " --props " + fifo,
+                                        dir, "(yes | head -c 3000000 >" + fifo + " 2>/dev/null &); ");
   EXPECT_EQ(render.status, 1);
   EXPECT_EQ(render.err, "trelvox: " + fifo + ": too large for saved properties: more than 1,048,576 bytes\n");
   const int release = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // a feed still waiting to open it

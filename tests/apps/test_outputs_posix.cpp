@@ -1,9 +1,9 @@
 // What the command's outputs do to what they name: a full disk, a failing device, an output that
 // is the input, modes, links and an existing file without --force. Every output is written
 // whole or not at all, and nothing but the output is ever touched.
-#include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -70,8 +70,10 @@ struct COutputCase {
 };
 
 const COutputCase kWriters[] = {
-    {"render", [](const std::string& w, const std::string& o) { return "render " + w + " -o " + o + " --size 300x100"; }},
-    {"peaks", [](const std::string& w, const std::string& o) { return "peaks " + w + " -o " + o + " --force"; }},
+    {"render", [](const std::string& w,
+                  const std::string& o) { return "render " + w + " -o " + o + " --size 300x100"; }},
+    {"peaks",
+     [](const std::string& w, const std::string& o) { return "peaks " + w + " -o " + o + " --force"; }},
     {"gen", [](const std::string&, const std::string& o) { return "gen " + o + " --seconds 2 --force"; }},
 };
 
@@ -138,7 +140,8 @@ TEST_P(Outputs, ModesAndLinksAreKept) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ModeOf(made) & 07777, 0644u);
 
-  const std::string real = dir.File("real.out"), link = dir.File("link.out"), dangling = dir.File("dangling.out");
+  const std::string real = dir.File("real.out"), link = dir.File("link.out"),
+                    dangling = dir.File("dangling.out");
   WriteFileBytes(real, "old");
   ASSERT_TRUE(MakeLink("real.out", link));
   ASSERT_EQ(Run(link).status, 0);
@@ -153,7 +156,9 @@ TEST_P(Outputs, ModesAndLinksAreKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWriter, Outputs, ::testing::ValuesIn(kWriters),
-                         [](const ::testing::TestParamInfo<COutputCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<COutputCase>& p) {
+                           return std::string(p.param.name);
+                         });
 
 // An output that is the input, by its own name, a link or a second name of the same file, is
 // refused before anything is written.
@@ -169,8 +174,9 @@ TEST(OutputIsInput, IsRefusedAndTheInputKept) {
   ASSERT_TRUE(MakeLink("song.wav", link));
   ASSERT_EQ(::link(wave.c_str(), second.c_str()), 0);
   for (const std::string& out : {wave, link, second, dir.Path() + "/./song.wav"}) {
-    for (const std::string& words : {"render " + wave + " -o " + out, "peaks " + wave + " -o " + out + " --force",
-                                     "render " + link + " -o " + out}) {
+    for (const std::string& words :
+         {"render " + wave + " -o " + out, "peaks " + wave + " -o " + out + " --force",
+          "render " + link + " -o " + out}) {
       const CCommandRun r = RunTrelvox(words, dir);
       EXPECT_EQ(r.status, 1) << words;
       EXPECT_NE(r.err.find(out + ": is the input"), std::string::npos) << words << ": " << r.err;

@@ -101,7 +101,9 @@ TEST_F(PaintFailure, TheHostSaysSoForPaintAndPng) {
   EXPECT_EQ(status, 1);
   const std::string text = out.str();
   EXPECT_NE(text.find("error: paint failed: out of memory\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("error: " + png + ": not written: the last paint failed: out of memory\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("error: " + png + ": not written: the last paint failed: out of memory\n"),
+            std::string::npos)
+      << text;
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"song.wav"}));
 }
 

@@ -25,8 +25,10 @@ TEST(ReadmePicture, IsWhatTheDemoCommandWrites) {
   const CBitmap made = ReadPng(png), shown = ReadPng(std::string(source) + "/docs/render.png");
   ASSERT_EQ(shown.Width(), made.Width());
   ASSERT_EQ(shown.Height(), made.Height());
-  EXPECT_TRUE(std::equal(made.Bits(), made.Bits() + size_t(made.Width()) * size_t(made.Height()), shown.Bits()))
-      << "docs/render.png is not what scripts/demo writes: scripts/demo && cp build/demo/demo.png docs/render.png";
+  EXPECT_TRUE(
+      std::equal(made.Bits(), made.Bits() + size_t(made.Width()) * size_t(made.Height()), shown.Bits()))
+      << "docs/render.png is not what scripts/demo writes: scripts/demo && cp build/demo/demo.png "
+         "docs/render.png";
 }
 
 }  // namespace trelvox

@@ -34,14 +34,16 @@ class RenderZoom : public ::testing::Test {
   // A file of F frames of a loud tone (no column of it crosses the middle row unseen).
   std::string File(int frames) {
     std::vector<Frame> f(static_cast<size_t>(frames));
-    for (int i = 0; i < frames; ++i) f[size_t(i)] = {int16_t(i % 2 ? 20000 : -20000), int16_t(i % 2 ? -20000 : 20000)};
+    for (int i = 0; i < frames; ++i)
+      f[size_t(i)] = {int16_t(i % 2 ? 20000 : -20000), int16_t(i % 2 ? -20000 : 20000)};
     const std::string path = dir.File("f" + std::to_string(frames) + ".wav");
     WriteFrames(path, f);
     return path;
   }
   CBitmap Render(const std::string& file, int width, const std::string& options = "") {
     const std::string png = dir.File("z.png");
-    CCommandRun r = RunTrelvox("render " + file + " -o " + png + " --size " + std::to_string(width) + "x200 " + options, dir);
+    CCommandRun r = RunTrelvox(
+        "render " + file + " -o " + png + " --size " + std::to_string(width) + "x200 " + options, dir);
     EXPECT_EQ(r.status, 0) << r.err;
     return ReadPng(png);
   }
@@ -56,11 +58,11 @@ TEST_F(RenderZoom, TheWholeFileFitsTheWidthByDefault) {
     int frames, width;
     int last;  // the last column drawn: (ceil(F / W) columns of F / z frames) - 1, or F - 1 at zoom 1
   };
-  for (const Case& c : {Case{441000, 1000, 999},   // z = 441: 1,000 columns exactly
-                        Case{441000, 999, 996},    // z = 442: 997 whole columns
-                        Case{441000, 700, 699},    // z = 630: 700 columns exactly
-                        Case{130000, 1000, 999},   // z = 130
-                        Case{500, 1000, 499}}) {   // shorter than the width: z = 1
+  for (const Case& c : {Case{441000, 1000, 999},  // z = 441: 1,000 columns exactly
+                        Case{441000, 999, 996},   // z = 442: 997 whole columns
+                        Case{441000, 700, 699},   // z = 630: 700 columns exactly
+                        Case{130000, 1000, 999},  // z = 130
+                        Case{500, 1000, 499}}) {  // shorter than the width: z = 1
     const CBitmap b = Render(File(c.frames), c.width);
     const int last = LastColumnWith(b, kWave);
     EXPECT_GE(last, c.last - 1) << c.frames << " frames in " << c.width;

@@ -1,8 +1,8 @@
 // Signals leave no file of ours in the temporary directory: not the converted copy, not the
 // control's peak file, in any command and in the host; a closed output pipe ends the command
 // quietly, by SIGPIPE.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -98,7 +98,8 @@ TEST_F(Signals, TheHostLeavesNoPeakFile) {
     // Loaded once the host answers the line after the load.
     std::string said;
     char buf[4096];
-    while (said.find("GetFileLengthInSeconds=") == std::string::npos && said.find("error") == std::string::npos) {
+    while (said.find("GetFileLengthInSeconds=") == std::string::npos &&
+           said.find("error") == std::string::npos) {
       const ssize_t n = read(out[0], buf, sizeof buf);
       if (n <= 0) break;
       said.append(buf, size_t(n));
@@ -118,8 +119,9 @@ TEST_F(Signals, TheHostLeavesNoPeakFile) {
 TEST_F(Signals, TheCommandsLeaveNothingBehind) {
   const std::string wave = dir.File("long.wav");
   WriteConverted(wave, 120);
-  const std::vector<std::vector<std::string>> commands = {
-      {"info", wave}, {"peaks", wave, "-o", dir.File("out.wpk")}, {"render", wave, "-o", dir.File("out.png")}};
+  const std::vector<std::vector<std::string>> commands = {{"info", wave},
+                                                          {"peaks", wave, "-o", dir.File("out.wpk")},
+                                                          {"render", wave, "-o", dir.File("out.png")}};
   for (const auto& words : commands) {
     for (int sig : kSignals) {
       const pid_t pid = Start(words, -1, -1, -1);
@@ -127,7 +129,8 @@ TEST_F(Signals, TheCommandsLeaveNothingBehind) {
       kill(pid, sig);
       const int status = WaitFor(pid);
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << words[0] << " " << sig << " " << status;
-      EXPECT_TRUE(tmp.List().empty()) << words[0] << " " << sig << ": " << ::testing::PrintToString(tmp.List());
+      EXPECT_TRUE(tmp.List().empty())
+          << words[0] << " " << sig << ": " << ::testing::PrintToString(tmp.List());
     }
   }
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"long.wav"}));

@@ -13,15 +13,15 @@
 #include <utility>
 #include <vector>
 
+#include "apps/trelvox/wavegen.h"  // (the demonstration file)
 #include "control/trelvoxctrl.h"
 #include "hosts/headless/headless_site.h"
 #include "hosts/headless/png.h"
 #include "hosts/win32/container.h"
 #include "platform/color.h"
-#include "support/support.h"
 #include "support/stream_form.h"
+#include "support/support.h"
 #include "support/wave_files.h"
-#include "apps/trelvox/wavegen.h"  // (the demonstration file)
 
 #include "ocx/client_site.h"  // (the system's headers, after the platform's)
 
@@ -40,7 +40,8 @@ class CEventSink final : public IDispatch {
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
-    if (::IsEqualIID(iid, IID_IUnknown) || ::IsEqualIID(iid, IID_IDispatch) || ::IsEqualIID(iid, EventsIid())) {
+    if (::IsEqualIID(iid, IID_IUnknown) || ::IsEqualIID(iid, IID_IDispatch) ||
+        ::IsEqualIID(iid, EventsIid())) {
       *out = static_cast<IDispatch*>(this);
       AddRef();
       return S_OK;
@@ -54,7 +55,9 @@ class CEventSink final : public IDispatch {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* p, VARIANT*, EXCEPINFO*,
                                    UINT*) override {
     std::string line = std::to_string(id) + ":";
@@ -123,10 +126,10 @@ class CFormSite final : public ocx_client::CClientSite {
 };
 
 uint32_t Le32At(const std::vector<uint8_t>& b, size_t at) {
-  return at + 4 > b.size() ? 0 : uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-                                     uint32_t(b[at + 3]) << 24;
+  return at + 4 > b.size() ? 0
+                           : uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
+                                 uint32_t(b[at + 3]) << 24;
 }
-
 
 using trelvox::CAtlContainer;
 using trelvox::CBitmap;
@@ -137,11 +140,11 @@ using trelvox::TranslateColor;
 using trelvox::WritePng;
 using trelvox::WriteToneWave;
 
+using ocx_client::BytesOf;
 using ocx_client::Long;
 using ocx_client::LongRef;
-using ocx_client::Text;
-using ocx_client::BytesOf;
 using ocx_client::StreamOf;
+using ocx_client::Text;
 using ocx_client::Wide;
 
 constexpr int kWidth = 600;
@@ -169,8 +172,9 @@ class Container : public ::testing::Test {
     // The module ATL loaded, held until the end to ask it whether it may go.
     ASSERT_TRUE(::GetModuleHandleExW(0, ocx_client::OcxPath().c_str(), &module));
     // A sink on the control's events, as a container connects one before the control is used.
-    ASSERT_EQ(container->Control()->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&cpc)),
-              S_OK);
+    ASSERT_EQ(
+        container->Control()->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&cpc)),
+        S_OK);
     ASSERT_EQ(cpc->FindConnectionPoint(EventsIid(), &point), S_OK);
     ASSERT_EQ(point->Advise(&sink, &cookie), S_OK);
     Load(container->Dispatch());
@@ -198,8 +202,8 @@ class Container : public ::testing::Test {
 
   // A call through the control's IDispatch (by default the first container's), arguments in
   // declaration order.
-  HRESULT Invoke(const wchar_t* name, ::WORD flags, std::initializer_list<VARIANT> args, VARIANT* result = nullptr,
-                   IDispatch* control = nullptr) {
+  HRESULT Invoke(const wchar_t* name, ::WORD flags, std::initializer_list<VARIANT> args,
+                 VARIANT* result = nullptr, IDispatch* control = nullptr) {
     if (!control) control = container->Dispatch();
     ::DISPID id = DISPID_UNKNOWN;
     LPOLESTR n = const_cast<LPOLESTR>(name);
@@ -215,9 +219,7 @@ class Container : public ::testing::Test {
     return hr;
   }
   void Load(IDispatch* control) {
-    ASSERT_EQ(Invoke(L"LoadWaveFile", DISPATCH_METHOD, {Text(Wide(wave))}, nullptr,
-                     control),
-              S_OK);
+    ASSERT_EQ(Invoke(L"LoadWaveFile", DISPATCH_METHOD, {Text(Wide(wave))}, nullptr, control), S_OK);
   }
   LONG Get(const wchar_t* name, IDispatch* control = nullptr) {
     VARIANT r;
@@ -383,14 +385,15 @@ TEST_F(Container, AResizedContainerGivesTheControlItsNewSize) {
 // status asks, takes the ambient BackColor as its own, draws in its window, and leaves the mouse
 // to the form; once the form runs (the ambient changes) a drag selects.
 TEST_F(Container, AtDesignTimeTheMouseIsTheFormsAndTheAmbientBackColorTheControls) {
-  HWND form = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 32, 420, kWidth, kHeight,
-                                nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+  HWND form = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 32, 420, kWidth,
+                                kHeight, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(form, nullptr);
   CFormSite site(form);
   CLSID clsid{};
   ASSERT_EQ(::CLSIDFromProgID(L"TRELVOX.TrelvoxCtrl.1", &clsid), S_OK);
   IOleObject* object = nullptr;
-  ASSERT_EQ(::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject, reinterpret_cast<void**>(&object)),
+  ASSERT_EQ(::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
+                               reinterpret_cast<void**>(&object)),
             S_OK);
   DWORD status = 0;
   EXPECT_EQ(object->GetMiscStatus(DVASPECT_CONTENT, &status), S_OK);
@@ -422,7 +425,9 @@ TEST_F(Container, AtDesignTimeTheMouseIsTheFormsAndTheAmbientBackColorTheControl
 
   const auto range = [&] {
     LONG lo = -7, hi = -7;
-    EXPECT_EQ(Invoke(L"GetCurSelectionRange", DISPATCH_METHOD, {LongRef(&lo), LongRef(&hi)}, nullptr, control), S_OK);
+    EXPECT_EQ(
+        Invoke(L"GetCurSelectionRange", DISPATCH_METHOD, {LongRef(&lo), LongRef(&hi)}, nullptr, control),
+        S_OK);
     return std::pair(lo, hi);
   };
   const auto drag = [&] {
@@ -483,7 +488,8 @@ TEST_F(Container, TheDemonstrationFileWithADraggedRangeForTheReadme) {
 TEST_F(Container, TheViewObjectDrawsTheWindowsPictureAtAnyBounds) {
   const CBitmap screen = Screen();
   long hr = 0;
-  const CBitmap atOrigin = container->DrawThroughViewObject(kWidth, kHeight, 0x123456, 0, 0, kWidth, kHeight, &hr);
+  const CBitmap atOrigin =
+      container->DrawThroughViewObject(kWidth, kHeight, 0x123456, 0, 0, kWidth, kHeight, &hr);
   ASSERT_EQ(hr, S_OK);
   EXPECT_TRUE(atOrigin == screen);
   // Bounds away from the origin: the same picture, put there; the rest stays as it was.
@@ -495,8 +501,10 @@ TEST_F(Container, TheViewObjectDrawsTheWindowsPictureAtAnyBounds) {
   for (int y = 0; y < 260; ++y)
     for (int x = 0; x < 700; ++x) {
       const bool in = x >= left && x < left + kWidth && y >= top && y < top + kHeight;
-      if (in) differ += away.GetPixel(x, y) != screen.GetPixel(x - left, y - top);
-      else ++outside, touched += away.GetPixel(x, y) != 0x123456u;
+      if (in)
+        differ += away.GetPixel(x, y) != screen.GetPixel(x - left, y - top);
+      else
+        ++outside, touched += away.GetPixel(x, y) != 0x123456u;
     }
   EXPECT_EQ(differ, 0);
   EXPECT_EQ(touched, 0) << "of " << outside << " pixels outside the bounds";
@@ -579,7 +587,8 @@ TEST_F(Container, PropertiesSavedInAStreamComeBackInAContainerThatLoadsThem) {
 // extent, and a control loaded from it saves the same stream form as the sited one.
 TEST_F(Container, PropertiesSavedInAPropertyBagLoadIntoAnotherControl) {
   IPersistPropertyBag* pb = nullptr;
-  ASSERT_EQ(container->Control()->QueryInterface(IID_IPersistPropertyBag, reinterpret_cast<void**>(&pb)), S_OK);
+  ASSERT_EQ(container->Control()->QueryInterface(IID_IPersistPropertyBag, reinterpret_cast<void**>(&pb)),
+            S_OK);
   ApplySettings();
   CMemoryBag bag;
   ASSERT_EQ(pb->Save(&bag, TRUE, TRUE), S_OK);
@@ -599,7 +608,8 @@ TEST_F(Container, PropertiesSavedInAPropertyBagLoadIntoAnotherControl) {
   CLSID clsid{};
   ASSERT_EQ(::CLSIDFromProgID(L"TRELVOX.TrelvoxCtrl.1", &clsid), S_OK);
   IUnknown* other = nullptr;
-  ASSERT_EQ(::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&other)),
+  ASSERT_EQ(::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                               reinterpret_cast<void**>(&other)),
             S_OK);
   IPersistPropertyBag* load = nullptr;
   EXPECT_EQ(other->QueryInterface(IID_IPersistPropertyBag, reinterpret_cast<void**>(&load)), S_OK);
@@ -616,4 +626,3 @@ TEST_F(Container, PropertiesSavedInAPropertyBagLoadIntoAnotherControl) {
   EXPECT_EQ(StreamForm(other), StreamForm(container->Control()));
   other->Release();
 }
-

@@ -36,11 +36,11 @@ struct Prop {
   int32_t def;
 };
 const Prop kProps[] = {
-    {"Waveform", 1, 0x0000FF},     {"DB", 2, 0x969696},          {"Divider", 3, 0xFFFFFF},
+    {"Waveform", 1, 0x0000FF},       {"DB", 2, 0x969696},         {"Divider", 3, 0xFFFFFF},
     {"ScaleBackround", 4, 0x646464}, {"ScaleTicks", 5, 0x000000}, {"ScaleNumbers", 6, 0xFFFFFF},
-    {"MinTickSize", 7, 5},         {"MajTickSize", 8, 10},       {"MajTickInterval", 9, 80},
-    {"ScaleHeight", 10, 30},       {"MinTickInterval", 11, 10},  {"TrackerHeight", 12, 4},
-    {"TrackBack", 13, 0x323232},   {"TrackPen", 14, 0xFFFFFF},   {"SelectWavePen", 15, 0x00FF00},
+    {"MinTickSize", 7, 5},           {"MajTickSize", 8, 10},      {"MajTickInterval", 9, 80},
+    {"ScaleHeight", 10, 30},         {"MinTickInterval", 11, 10}, {"TrackerHeight", 12, 4},
+    {"TrackBack", 13, 0x323232},     {"TrackPen", 14, 0xFFFFFF},  {"SelectWavePen", 15, 0x00FF00},
     {"SelectBkPen", 16, 0xFFFFFF},
 };
 
@@ -116,11 +116,12 @@ TEST(Control, TheBagNamesTheCustomPropertiesInExchangeOrder) {
   h.Ctrl().SaveToBag(bag);
   std::vector<std::string> names;
   for (const auto& e : bag.Entries()) names.push_back(e.first);
-  std::vector<std::string> want = {"_Version", "_ExtentX", "_ExtentY", "BackColor", "Font",
-                                   "Waveform", "DB", "Divider", "ScaleBackround", "ScaleTicks",
-                                   "ScaleNumbers", "TrackBack", "TrackPen", "SelectWavePen",
-                                   "SelectBkPen", "MinTickSize", "MajTickSize", "MinTickInterval",
-                                   "MajTickInterval", "ScaleHeight", "TrackerHeight"};
+  std::vector<std::string> want = {
+      "_Version",     "_ExtentX",    "_ExtentY",        "BackColor",       "Font",
+      "Waveform",     "DB",          "Divider",         "ScaleBackround",  "ScaleTicks",
+      "ScaleNumbers", "TrackBack",   "TrackPen",        "SelectWavePen",   "SelectBkPen",
+      "MinTickSize",  "MajTickSize", "MinTickInterval", "MajTickInterval", "ScaleHeight",
+      "TrackerHeight"};
   EXPECT_EQ(names, want);
 }
 

@@ -125,9 +125,9 @@ TEST_F(Mouse, ThePointerMarkStaysInTheTrackerStripUntilThePaint) {
 
 TEST_F(Mouse, EdgeDragsMoveTheEndAtTheGrabbedEdge) {
   struct Case {
-    int from, to;      // the selection dragged first
-    int grab, moveTo;  // then the edge grabbed and where it goes
-    int active, fixed; // frames afterwards
+    int from, to;       // the selection dragged first
+    int grab, moveTo;   // then the edge grabbed and where it goes
+    int active, fixed;  // frames afterwards
   } cases[] = {
       // Active end right of the fixed end; the left edge is the fixed end.
       {100, 200, 100, 50, 200 * 128, 50 * 128},
@@ -267,7 +267,8 @@ TEST_F(Mouse, TheEnvelopeFollowsANewGeometryInAPaintAndADrag) {
     const COLORREF selectWave = TranslateColor(c().Properties().m_clrSelectWavePen);
     for (int x = 101; x < 200; ++x)
       for (int y = 0; y < k.height; ++y)
-        ASSERT_EQ(h.Site().Pixels().GetPixel(x, y) == selectWave, fresh.Site().Pixels().GetPixel(x, y) == selectWave)
+        ASSERT_EQ(h.Site().Pixels().GetPixel(x, y) == selectWave,
+                  fresh.Site().Pixels().GetPixel(x, y) == selectWave)
             << x << "," << y;
     // Then a paint: the whole window.
     h.Site().Paint();

@@ -6,8 +6,8 @@
 
 #include "apps/trelvox/wavegen.h"
 #include "control/trelvoxctrl.h"
-#include "module/module.h"
 #include "framework/win32/control_window.h"
+#include "module/module.h"
 #include "support/support.h"
 #include "support/wave_files.h"
 
@@ -89,7 +89,7 @@ TEST_F(RealWindow, TheCursorOverASelectionEdgeIsTheSystemsSizeCursor) {
   };
   hover(199);  // within 3 pixels of the right edge
   EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32644)));  // IDC_SIZEWE
-  hover(400);  // away from both edges
+  hover(400);                                                                 // away from both edges
   EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)));  // IDC_ARROW
 }
 

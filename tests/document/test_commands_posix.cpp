@@ -69,12 +69,13 @@ TEST_F(Commands, HostShowsTheEventsOfALoadInOrderAndThePeakPath) {
   // blocks; 3,445 complete groups give the ceiling 1,024.
   const std::string peak = tmp.Dir().Path() + "/[0-9A-F]{32}\\.wpk";
   const std::vector<std::string> expected = {
-      "event Message \"Building Peaks\"", "event ProgressIndicator 0", "debug " + peak,
-      "event ProgressIndicator 29",       "event ProgressIndicator 58", "event ProgressIndicator 87",
+      "event Message \"Building Peaks\"", "event ProgressIndicator 0",   "debug " + peak,
+      "event ProgressIndicator 29",       "event ProgressIndicator 58",  "event ProgressIndicator 87",
       "event ProgressIndicator 100",      "event ProgressIndicator 100", "event Message \"File Loaded\"",
       "GetCurrentZoomScale=1024",         "GetFileLengthInSeconds=10"};
   ASSERT_EQ(out.size(), expected.size()) << ::testing::PrintToString(out);
-  for (size_t i = 0; i < out.size(); ++i) EXPECT_TRUE(std::regex_match(out[i], std::regex(expected[i]))) << out[i];
+  for (size_t i = 0; i < out.size(); ++i)
+    EXPECT_TRUE(std::regex_match(out[i], std::regex(expected[i]))) << out[i];
   // The control went with the host, and its peak file with it.
   EXPECT_TRUE(tmp.List().empty());
 }

@@ -33,8 +33,7 @@ time_t Mtime(const std::string& path) {
 
 std::vector<std::string> Names(const std::vector<CRecordedEvent>& events) {
   std::vector<std::string> r;
-  for (const auto& e : events)
-    r.push_back(e.name == "Message" ? e.text : std::to_string(e.value));
+  for (const auto& e : events) r.push_back(e.name == "Message" ? e.text : std::to_string(e.value));
   return r;
 }
 
@@ -51,13 +50,16 @@ TEST(Load, BuildsThePeakFileWithItsEventsInOrder) {
   ASSERT_EQ(Load(h, wave), S_OK);
   SetDebugListener({});
 
-  EXPECT_EQ(Names(h.events), (std::vector<std::string>{"Building Peaks", "0", "50", "100", "100", "File Loaded"}));
+  EXPECT_EQ(Names(h.events),
+            (std::vector<std::string>{"Building Peaks", "0", "50", "100", "100", "File Loaded"}));
   const CWaveView& v = h.Ctrl().View();
   EXPECT_EQ(v.m_strWavePath, wave);
   EXPECT_EQ(v.m_nDataBytes, 1024000);
   EXPECT_EQ(v.m_bLoaded, 1);
   ASSERT_EQ(debug, std::vector<std::string>{v.PeakPath()});
-  EXPECT_TRUE(std::regex_match(v.PeakPath(), std::regex(std::regex_replace(tmp.Dir().Path(), std::regex("[.\\\\]"), "\\$&") + "[/\\\\][0-9A-F]{32}\\.wpk")))
+  EXPECT_TRUE(std::regex_match(
+      v.PeakPath(), std::regex(std::regex_replace(tmp.Dir().Path(), std::regex("[.\\\\]"), "\\$&") +
+                               "[/\\\\][0-9A-F]{32}\\.wpk")))
       << v.PeakPath();
   EXPECT_TRUE(IsOwnerOnly(v.PeakPath()));
 

@@ -1,9 +1,9 @@
 // Refused loads with the POSIX system's own reasons: permissions, a sparse file too long, a
 // missing temporary directory, the file-size limit; a file cut short or grown during the build.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -47,26 +47,60 @@ TEST(Load, RefusalsKeepThePreviousFile) {
   std::vector<Case> cases = {
       {"missing", missing, {}, {}, missing, "No such file or directory"},
       {"directory", dir.Path(), {}, {}, dir.Path(), "Is a directory"},
-      {"no permission", locked, [&] { WriteWave(locked, "abcd"); chmod(locked.c_str(), 0); }, {},
-       locked, "Permission denied", true},
-      {"short", shortFile, [&] { WriteFileBytes(shortFile, std::string(39, 'x')); }, {}, shortFile,
+      {"no permission",
+       locked,
+       [&] {
+         WriteWave(locked, "abcd");
+         chmod(locked.c_str(), 0);
+       },
+       {},
+       locked,
+       "Permission denied",
+       true},
+      {"short",
+       shortFile,
+       [&] { WriteFileBytes(shortFile, std::string(39, 'x')); },
+       {},
+       shortFile,
        "not a wave file: shorter than its 40-byte header"},
-      {"too long", huge,
+      {"too long",
+       huge,
        [&] {
          WriteFileBytes(huge, "");
          ASSERT_EQ(truncate(huge.c_str(), 40 + 2147483648LL), 0);  // sparse
        },
-       {}, huge, "do not fit a signed 32-bit length (at most 2147483647)"},
-      {"no data chunk", noData,
-       [&] { WriteFileBytes(noData, RiffWave(Chunk("fmt ", FmtBody()) + Chunk("LIST", "INFOabcd") + PatternData(10))); },
-       {}, noData, "not a wave file: it has no data chunk"},
-      {"data chunk header cut short", cutData,
-       [&] { WriteFileBytes(cutData, RiffWave(Chunk("fmt ", FmtBody()) + "data\x10\0")); }, {}, cutData,
+       {},
+       huge,
+       "do not fit a signed 32-bit length (at most 2147483647)"},
+      {"no data chunk",
+       noData,
+       [&] {
+         WriteFileBytes(noData,
+                        RiffWave(Chunk("fmt ", FmtBody()) + Chunk("LIST", "INFOabcd") + PatternData(10)));
+       },
+       {},
+       noData,
+       "not a wave file: it has no data chunk"},
+      {"data chunk header cut short",
+       cutData,
+       [&] { WriteFileBytes(cutData, RiffWave(Chunk("fmt ", FmtBody()) + "data\x10\0")); },
+       {},
+       cutData,
        "not a wave file: its data chunk header is cut short by the end of the file"},
-      {"fmt chunk shorter than 16 bytes", shortFmt,
-       [&] { WriteFileBytes(shortFmt, RiffWave(Chunk("fmt ", FmtBody().substr(0, 14)) + Chunk("data", PatternData(300)))); },
-       {}, shortFmt, "not a wave file: its fmt chunk is shorter than 16 bytes"},
-      {"no fmt chunk", noFmt, [&] { WriteFileBytes(noFmt, RiffWave(Chunk("data", PatternData(300)))); }, {}, noFmt,
+      {"fmt chunk shorter than 16 bytes",
+       shortFmt,
+       [&] {
+         WriteFileBytes(shortFmt,
+                        RiffWave(Chunk("fmt ", FmtBody().substr(0, 14)) + Chunk("data", PatternData(300))));
+       },
+       {},
+       shortFmt,
+       "not a wave file: its fmt chunk is shorter than 16 bytes"},
+      {"no fmt chunk",
+       noFmt,
+       [&] { WriteFileBytes(noFmt, RiffWave(Chunk("data", PatternData(300)))); },
+       {},
+       noFmt,
        "not a wave file: it has no fmt chunk"},
       {"peak file cannot be created", good, [&] { setenv("TMPDIR", nodir.c_str(), 1); },
        [&] { setenv("TMPDIR", tmp.Dir().Path().c_str(), 1); }, nodir + "/", "No such file or directory"},
@@ -186,7 +220,8 @@ TEST(Load, AFileThatGrowsDuringTheBuildLoadsAsLongAsItWas) {
     ::close(fd);
   };
   ASSERT_EQ(Load(h, wave), S_OK);
-  EXPECT_EQ(EventNames(h.events), (std::vector<std::string>{"Building Peaks", "0", "33", "66", "100", "100", "File Loaded"}));
+  EXPECT_EQ(EventNames(h.events),
+            (std::vector<std::string>{"Building Peaks", "0", "33", "66", "100", "100", "File Loaded"}));
   const CWaveView& v = h.Ctrl().View();
   EXPECT_EQ(v.m_nDataBytes, 1536000);
   EXPECT_TRUE(ReadFileBytes(v.PeakPath()) == PeakBytes(data));

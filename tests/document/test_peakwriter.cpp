@@ -11,8 +11,8 @@
 #include "document/peak_kernels.h"
 #include "document/peakwriter.h"
 #include "document/zoom_ceiling.h"
-#include "render/waveview.h"
 #include "platform/file.h"
+#include "render/waveview.h"
 #include "support/support.h"
 #include "support/wave_files.h"
 
@@ -120,10 +120,22 @@ TEST(PeakFileWriter, EveryWayOfTakingGroupsKeepsTheExtremes) {
     size_t frame;
     int lane;
     int16_t value;
-  } planted[] = {{0, 0, 32767},    {1, 1, -32768},  {3, 0, -32768},  {4, 1, 32767},   {15, 0, 32767},
-                 {16, 1, -32768},  {127, 0, -32768}, {127, 1, 32767}, {128 + 31, 0, -5}, {128 + 32, 1, 900},
-                 {256 + 63, 1, -32767}, {256 + 64, 0, 32766}, {5 * 128 + 100, 0, -32768}, {5 * 128 + 100, 1, -32768},
-                 {63 * 128 + 127, 1, 32767}, {63 * 128, 0, 32767}};
+  } planted[] = {{0, 0, 32767},
+                 {1, 1, -32768},
+                 {3, 0, -32768},
+                 {4, 1, 32767},
+                 {15, 0, 32767},
+                 {16, 1, -32768},
+                 {127, 0, -32768},
+                 {127, 1, 32767},
+                 {128 + 31, 0, -5},
+                 {128 + 32, 1, 900},
+                 {256 + 63, 1, -32767},
+                 {256 + 64, 0, 32766},
+                 {5 * 128 + 100, 0, -32768},
+                 {5 * 128 + 100, 1, -32768},
+                 {63 * 128 + 127, 1, 32767},
+                 {63 * 128, 0, 32767}};
   for (const auto& p : planted) {
     data[4 * p.frame + 2 * size_t(p.lane)] = uint8_t(uint16_t(p.value));
     data[4 * p.frame + 2 * size_t(p.lane) + 1] = uint8_t(uint16_t(p.value) >> 8);

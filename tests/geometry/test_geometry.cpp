@@ -16,8 +16,7 @@ namespace {
 constexpr int32_t kMaxZoom = 1 << 30;
 
 // The record as a load leaves it, without a file: loading is not under test here.
-void Loaded(CWaveView& v, int32_t dataBytes, int32_t zoom, int32_t ceiling = 1024,
-            int32_t scroll = 0) {
+void Loaded(CWaveView& v, int32_t dataBytes, int32_t zoom, int32_t ceiling = 1024, int32_t scroll = 0) {
   v.m_bLoaded = 1;
   v.m_nDataBytes = dataBytes;
   v.m_nZoom = zoom;
@@ -50,10 +49,14 @@ TEST(Zoom, StepsHalveAndDoubleWithinTheCeiling) {
     int32_t zoom, ceiling, expected;
   };
   const Case cases[] = {
-      {"ZoomIn", 1, 1024, 1},        {"ZoomIn", 3, 1024, 1},
-      {"ZoomIn", 256, 1024, 128},    {"ZoomIn", kMaxZoom, 1024, kMaxZoom / 2},
-      {"ZoomOut", 1024, 1024, 1024}, {"ZoomOut", 1000, 1024, 2000},
-      {"ZoomOut", 4096, 1024, 4096}, {"ZoomOut", 3, 1024, 6},
+      {"ZoomIn", 1, 1024, 1},
+      {"ZoomIn", 3, 1024, 1},
+      {"ZoomIn", 256, 1024, 128},
+      {"ZoomIn", kMaxZoom, 1024, kMaxZoom / 2},
+      {"ZoomOut", 1024, 1024, 1024},
+      {"ZoomOut", 1000, 1024, 2000},
+      {"ZoomOut", 4096, 1024, 4096},
+      {"ZoomOut", 3, 1024, 6},
       // A zoom set just below a ceiling of 2^30 may step past it, but never past 2^30.
       {"ZoomOut", kMaxZoom - 1, kMaxZoom, kMaxZoom},
   };
@@ -75,10 +78,20 @@ TEST(Zoom, ZoomInXAndZoomOutXSetTheTruncatedRatioWithinOneTo2Pow30) {
     int32_t expected;
   };
   const Case cases[] = {
-      {2.9f, 2},        {1.0f, 1},          {0.99f, 1},          {0.5f, 1},
-      {0.0f, 1},        {-0.5f, 1},         {-3e9f, 1},          {-inf, 1},
-      {std::nanf(""), 1}, {1e9f, 1000000000}, {1073741824.0f, kMaxZoom},
-      {3e9f, kMaxZoom}, {inf, kMaxZoom},    {64.0f, 64},
+      {2.9f, 2},
+      {1.0f, 1},
+      {0.99f, 1},
+      {0.5f, 1},
+      {0.0f, 1},
+      {-0.5f, 1},
+      {-3e9f, 1},
+      {-inf, 1},
+      {std::nanf(""), 1},
+      {1e9f, 1000000000},
+      {1073741824.0f, kMaxZoom},
+      {3e9f, kMaxZoom},
+      {inf, kMaxZoom},
+      {64.0f, 64},
   };
   for (const char* method : {"ZoomInX", "ZoomOutX"}) {
     for (const Case& c : cases) {
@@ -114,11 +127,11 @@ TEST(ScrollRange, IsTheFilesColumnsLessTheViewsWidthAndNeverNegative) {
     int32_t high;
   };
   const Case cases[] = {
-      {400000, 128, CRect(0, 0, 600, 200), 181},     // 781 columns, 600 wide
-      {400000, 128, CRect(50, 0, 650, 200), 181},    // only the width counts
-      {400002, 128, CRect(0, 0, 600, 200), 181},     // a partial frame is no frame
+      {400000, 128, CRect(0, 0, 600, 200), 181},   // 781 columns, 600 wide
+      {400000, 128, CRect(50, 0, 650, 200), 181},  // only the width counts
+      {400002, 128, CRect(0, 0, 600, 200), 181},   // a partial frame is no frame
       {400000, 1, CRect(0, 0, 600, 200), 99400},
-      {40000, 128, CRect(0, 0, 600, 200), 0},        // narrower than the view
+      {40000, 128, CRect(0, 0, 600, 200), 0},  // narrower than the view
       {0, 128, CRect(0, 0, 600, 200), 0},
   };
   for (const Case& c : cases) {
@@ -187,10 +200,14 @@ TEST(LocateFrame, ShowsColumnsOneToWidthLessTwo) {
   };
   // Zoom 128, S = 10, a view 600 wide: column c holds frames 128c to 128c + 127.
   const Case cases[] = {
-      {10 * 128, false, 0},          {11 * 128, true, 1},
-      {11 * 128 + 127, true, 1},     {(10 + 598) * 128, true, 598},
-      {(10 + 599) * 128, false, 0},  {9 * 128, false, 0},
-      {-1, false, 0},                {-128, false, 0},
+      {10 * 128, false, 0},
+      {11 * 128, true, 1},
+      {11 * 128 + 127, true, 1},
+      {(10 + 598) * 128, true, 598},
+      {(10 + 599) * 128, false, 0},
+      {9 * 128, false, 0},
+      {-1, false, 0},
+      {-128, false, 0},
   };
   for (const Case& c : cases) {
     CWaveView v;
@@ -226,15 +243,15 @@ TEST(Selection, RectangleAndRangeOfTheEnds) {
   // Zoom 128, client (0, 0, 600, 200).
   const Case cases[] = {
       {10, 1280, 3840, CRect(0, 0, 20, 200), 2560, 7680},
-      {10, 3840, 1280, CRect(0, 0, 20, 200), 2560, 7680},   // the ends crossed
-      {0, 1280, 1300, kNoneRect, 2560, 2600},               // one column
+      {10, 3840, 1280, CRect(0, 0, 20, 200), 2560, 7680},  // the ends crossed
+      {0, 1280, 1300, kNoneRect, 2560, 2600},              // one column
       {0, 5 * 128, 900 * 128, CRect(5, 0, 600, 200), 1280, 230400},
-      {20, 1280, 3840, CRect(-10, 0, 10, 200), 2560, 7680}, // begins left of the view
-      {40, 1280, 3840, kNoneRect, 2560, 7680},              // wholly left of the view
-      {30, 1280, 3840, CRect(-20, 0, 0, 200), 2560, 7680},  // ends at the left edge
+      {20, 1280, 3840, CRect(-10, 0, 10, 200), 2560, 7680},                // begins left of the view
+      {40, 1280, 3840, kNoneRect, 2560, 7680},                             // wholly left of the view
+      {30, 1280, 3840, CRect(-20, 0, 0, 200), 2560, 7680},                 // ends at the left edge
       {0, 700 * 128, 800 * 128, CRect(700, 0, 600, 200), 179200, 204800},  // wholly right
-      {0, 1280, 1280, kNoneRect, 2560, 2560},               // a click
-      {0, 1280, -1, kNoneRect, -2, 2560},                   // no selection yet
+      {0, 1280, 1280, kNoneRect, 2560, 2560},                              // a click
+      {0, 1280, -1, kNoneRect, -2, 2560},                                  // no selection yet
   };
   for (const Case& c : cases) {
     CWaveView v;

@@ -25,7 +25,6 @@
 
 namespace trelvox {
 
-
 constexpr int kW = 200;
 constexpr int kH = 80;
 constexpr COLORREF kSentinel = 0x123456;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "hosts/headless/headless_site.h"
 #include "framework/dispatch.h"
+#include "hosts/headless/headless_site.h"
 #include "support/support.h"
 
 namespace trelvox {
@@ -37,9 +37,8 @@ inline uint64_t PaintedHash(CControlHarness& h) {
   return PixelHash(h.Site().Pixels());
 }
 
-inline HRESULT Invoke(CControlHarness& h, const std::string& name, WORD flags,
-                      std::vector<CVariant> args, CVariant* result = nullptr,
-                      std::string* error = nullptr, UINT* argErr = nullptr) {
+inline HRESULT Invoke(CControlHarness& h, const std::string& name, WORD flags, std::vector<CVariant> args,
+                      CVariant* result = nullptr, std::string* error = nullptr, UINT* argErr = nullptr) {
   std::vector<DISPID> ids;
   HRESULT hr = h.Ctrl().GetIDsOfNames({name}, &ids);
   if (FAILED(hr)) return hr;

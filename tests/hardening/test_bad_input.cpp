@@ -50,15 +50,19 @@ TEST_F(BadInput, UnsupportedFormatsShowACleanEmptyView) {
   struct Case {
     const char* name;
     uint16_t channels, bits;
-  } cases[] = {{"8-bit stereo", 2, 8}, {"16-bit mono", 1, 16}, {"8-bit mono", 1, 8}, {"24-bit stereo", 2, 24}};
+  } cases[] = {
+      {"8-bit stereo", 2, 8}, {"16-bit mono", 1, 16}, {"8-bit mono", 1, 8}, {"24-bit stereo", 2, 24}};
   CTrelvoxCtrl& c = h.Ctrl();
   CViewProperties& p = c.MutableProperties();
   p.m_clrDivider = 0x010203;
   p.m_clrScaleTicks = 0x070809;
   p.m_clrScaleNumbers = 0x040506;
-  const std::vector<COLORREF> forbidden = {TranslateColor(p.m_clrWaveform), TranslateColor(p.m_clrSelectWavePen),
-                                           TranslateColor(p.m_clrDB), TranslateColor(p.m_clrDivider),
-                                           TranslateColor(p.m_clrScaleBackround), TranslateColor(p.m_clrScaleTicks),
+  const std::vector<COLORREF> forbidden = {TranslateColor(p.m_clrWaveform),
+                                           TranslateColor(p.m_clrSelectWavePen),
+                                           TranslateColor(p.m_clrDB),
+                                           TranslateColor(p.m_clrDivider),
+                                           TranslateColor(p.m_clrScaleBackround),
+                                           TranslateColor(p.m_clrScaleTicks),
                                            TranslateColor(p.m_clrScaleNumbers)};
   for (const auto& k : cases) {
     const std::string path = dir.File(std::string(k.name) + ".wav");
@@ -66,7 +70,8 @@ TEST_F(BadInput, UnsupportedFormatsShowACleanEmptyView) {
     ASSERT_EQ(Load(h, path), S_OK);
     for (float ratio : {128.0f, 512.0f, 64.0f, 1.0f}) {
       for (bool selected : {false, true}) {
-        SCOPED_TRACE(std::string(k.name) + " at " + std::to_string(int(ratio)) + (selected ? " selected" : ""));
+        SCOPED_TRACE(std::string(k.name) + " at " + std::to_string(int(ratio)) +
+                     (selected ? " selected" : ""));
         ASSERT_EQ(h.Call("ZoomInX", {CVariant::Float(ratio)}), S_OK);
         h.Site().Pixels().Fill(kSentinel);
         if (selected) Drag(20, 120);
@@ -76,7 +81,8 @@ TEST_F(BadInput, UnsupportedFormatsShowACleanEmptyView) {
         for (int y = 0; y < kH; ++y)
           for (int x = 0; x < kW; ++x) {
             const COLORREF v = px.GetPixel(x, y);
-            if (v == kSentinel || std::find(forbidden.begin(), forbidden.end(), v) != forbidden.end()) ++wrong;
+            if (v == kSentinel || std::find(forbidden.begin(), forbidden.end(), v) != forbidden.end())
+              ++wrong;
           }
         EXPECT_EQ(wrong, 0);
         const CRect sel = c.View().GetSelectionRect(CRect(0, 0, kW, kH));
@@ -92,8 +98,12 @@ TEST_F(BadInput, TheWaveFileChangedBetweenLoadAndPaint) {
   struct Case {
     const char* name;
     int64_t length;  // -1: removed
-  } cases[] = {{"removed", -1}, {"emptied", 0}, {"cut to 10 bytes", 10}, {"cut to its header", 40},
-               {"cut inside a frame", 43}, {"cut to half", 40 + 4 * 128 * 150}};
+  } cases[] = {{"removed", -1},
+               {"emptied", 0},
+               {"cut to 10 bytes", 10},
+               {"cut to its header", 40},
+               {"cut inside a frame", 43},
+               {"cut to half", 40 + 4 * 128 * 150}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
     WriteWave(good, LoudData(128 * 300));
@@ -164,7 +174,8 @@ TEST_F(BadInput, DamagedPropertyStorage) {
       {with("_Version", "0.9"), "unsupported property-set version 0.9 (this control reads 1.0)"},
       {with("ScaleHeight", ""), "damaged property bag: ScaleHeight has the bad value \"\""},
       {with("ScaleHeight", "1e3"), "damaged property bag: ScaleHeight has the bad value \"1e3\""},
-      {with("ScaleHeight", "2147483648"), "damaged property bag: ScaleHeight has the bad value \"2147483648\""},
+      {with("ScaleHeight", "2147483648"),
+       "damaged property bag: ScaleHeight has the bad value \"2147483648\""},
       {with("Waveform", "-1"), "damaged property bag: Waveform has the bad value \"-1\""},
       {with("BackColor", "0x100000000"), "damaged property bag: BackColor has the bad value \"0x100000000\""},
       {with("_ExtentX", "wide"), "damaged property bag: _ExtentX has the bad value \"wide\""},
@@ -190,15 +201,20 @@ TEST_F(BadInput, DamagedPropertyStorage) {
     std::string message;
   } streams[] = {
       {{}, "damaged property stream: it ends before the version"},
-      {std::vector<uint8_t>(stream.begin(), stream.begin() + 3), "damaged property stream: it ends before the version"},
-      {std::vector<uint8_t>(stream.begin(), stream.begin() + 10), "damaged property stream: it ends before _ExtentY"},
-      {std::vector<uint8_t>(stream.begin(), stream.begin() + font + 3), "damaged property stream: it ends before Font"},
+      {std::vector<uint8_t>(stream.begin(), stream.begin() + 3),
+       "damaged property stream: it ends before the version"},
+      {std::vector<uint8_t>(stream.begin(), stream.begin() + 10),
+       "damaged property stream: it ends before _ExtentY"},
+      {std::vector<uint8_t>(stream.begin(), stream.begin() + font + 3),
+       "damaged property stream: it ends before Font"},
       {edited(font + 5, {0xFF, 0xFF}), "damaged property stream: it ends before Font"},
       {edited(font, {16}), "damaged property stream: bad value of Font"},
-      {edited(font + 1, {nanBytes[0], nanBytes[1], nanBytes[2], nanBytes[3]}), "damaged property stream: bad value of Font"},
+      {edited(font + 1, {nanBytes[0], nanBytes[1], nanBytes[2], nanBytes[3]}),
+       "damaged property stream: bad value of Font"},
       {edited(font + 1, {0, 0, 0, 0}), "damaged property stream: bad value of Font"},
       {edited(0, {1, 0, 1, 0}), "unsupported property-set version 1.1 (this control reads 1.0)"},
-      {std::vector<uint8_t>(stream.begin(), stream.end() - 2), "damaged property stream: it ends before TrackerHeight"},
+      {std::vector<uint8_t>(stream.begin(), stream.end() - 2),
+       "damaged property stream: it ends before TrackerHeight"},
   };
 
   const CState before = State();
@@ -245,7 +261,8 @@ TEST_F(BadInput, WrongArgumentsThroughDispatch) {
     switch (type) {
       case VarKind::Long:
       case VarKind::Color: return value == "long" || value == "float";
-      case VarKind::Float: return value == "long" || value == "float" || value == "NaN" || value == "infinity" || value == "3e9";
+      case VarKind::Float:
+        return value == "long" || value == "float" || value == "NaN" || value == "infinity" || value == "3e9";
       case VarKind::String: return value == "string";
       case VarKind::LongRef: return value == "long*";
       case VarKind::Font: return value == "font";
@@ -253,7 +270,8 @@ TEST_F(BadInput, WrongArgumentsThroughDispatch) {
     }
     return false;
   };
-  auto check = [&](const std::string& what, HRESULT got, HRESULT want, UINT argErr = UINT(-1), UINT wantErr = UINT(-1)) {
+  auto check = [&](const std::string& what, HRESULT got, HRESULT want, UINT argErr = UINT(-1),
+                   UINT wantErr = UINT(-1)) {
     SCOPED_TRACE(what);
     EXPECT_EQ(got, want);
     if (want == DISP_E_TYPEMISMATCH) {
@@ -267,16 +285,19 @@ TEST_F(BadInput, WrongArgumentsThroughDispatch) {
     const std::string name = m.name;
     if (m.kind == DispMember::Method) {
       std::vector<CVariant> right;
-      for (const auto& p : m.params) right.push_back(p.type == VarKind::LongRef ? CVariant::LongRef(&cell)
-                                                     : p.type == VarKind::String ? CVariant::String(good)
-                                                     : p.type == VarKind::Float  ? CVariant::Float(128)
-                                                                                 : CVariant::Long(0));
+      for (const auto& p : m.params)
+        right.push_back(p.type == VarKind::LongRef  ? CVariant::LongRef(&cell)
+                        : p.type == VarKind::String ? CVariant::String(good)
+                        : p.type == VarKind::Float  ? CVariant::Float(128)
+                                                    : CVariant::Long(0));
       std::vector<CVariant> more = right;
       more.push_back(CVariant::Long(1));
-      check(name + " with one argument too many", Invoke(h, name, DISPATCH_METHOD, more), DISP_E_BADPARAMCOUNT);
+      check(name + " with one argument too many", Invoke(h, name, DISPATCH_METHOD, more),
+            DISP_E_BADPARAMCOUNT);
       if (!right.empty()) {
         std::vector<CVariant> fewer(right.begin(), right.end() - 1);
-        check(name + " with one argument too few", Invoke(h, name, DISPATCH_METHOD, fewer), DISP_E_BADPARAMCOUNT);
+        check(name + " with one argument too few", Invoke(h, name, DISPATCH_METHOD, fewer),
+              DISP_E_BADPARAMCOUNT);
       }
       for (size_t i = 0; i < m.params.size(); ++i)
         for (const auto& [label, value] : values) {
@@ -285,14 +306,16 @@ TEST_F(BadInput, WrongArgumentsThroughDispatch) {
           args[i] = value;
           UINT argErr = UINT(-1);
           const HRESULT hr = Invoke(h, name, DISPATCH_METHOD, args, nullptr, nullptr, &argErr);
-          check(name + " argument " + std::to_string(i) + " a " + label, hr, DISP_E_TYPEMISMATCH, argErr, UINT(i));
+          check(name + " argument " + std::to_string(i) + " a " + label, hr, DISP_E_TYPEMISMATCH, argErr,
+                UINT(i));
           ++tried;
         }
       check(name + " as a property", Invoke(h, name, DISPATCH_PROPERTYGET, {}), DISP_E_MEMBERNOTFOUND);
       check(name + " put", Invoke(h, name, DISPATCH_PROPERTYPUT, {CVariant::Long(1)}), DISP_E_MEMBERNOTFOUND);
     } else {
       check(name + " put without a value", Invoke(h, name, DISPATCH_PROPERTYPUT, {}), DISP_E_BADPARAMCOUNT);
-      check(name + " put with two", Invoke(h, name, DISPATCH_PROPERTYPUT, {CVariant::Long(1), CVariant::Long(2)}),
+      check(name + " put with two",
+            Invoke(h, name, DISPATCH_PROPERTYPUT, {CVariant::Long(1), CVariant::Long(2)}),
             DISP_E_BADPARAMCOUNT);
       check(name + " get with an argument", Invoke(h, name, DISPATCH_PROPERTYGET, {CVariant::Long(1)}),
             DISP_E_BADPARAMCOUNT);
@@ -308,7 +331,8 @@ TEST_F(BadInput, WrongArgumentsThroughDispatch) {
   }
   EXPECT_GT(tried, 100);
   std::vector<CVariant> none;
-  check("an unknown DISPID", h.Ctrl().Invoke(999, DISPATCH_METHOD, none, nullptr, nullptr, nullptr), DISP_E_MEMBERNOTFOUND);
+  check("an unknown DISPID", h.Ctrl().Invoke(999, DISPATCH_METHOD, none, nullptr, nullptr, nullptr),
+        DISP_E_MEMBERNOTFOUND);
   std::vector<DISPID> ids;
   EXPECT_EQ(h.Ctrl().GetIDsOfNames({"LoadWaveFile", "sPath"}, &ids), DISP_E_UNKNOWNNAME);
   EXPECT_EQ(h.Ctrl().GetIDsOfNames({""}, &ids), DISP_E_UNKNOWNNAME);
@@ -316,8 +340,8 @@ TEST_F(BadInput, WrongArgumentsThroughDispatch) {
 
 TEST_F(BadInput, OddPropertyValuesKeepToTheWindow) {
   const int32_t odd[] = {0, -1, -1000, -100000, 1 << 30, INT32_MIN, INT32_MAX};
-  const char* const names[] = {"ScaleHeight", "TrackerHeight", "MinTickSize", "MajTickSize", "MinTickInterval",
-                               "MajTickInterval"};
+  const char* const names[] = {"ScaleHeight", "TrackerHeight",   "MinTickSize",
+                               "MajTickSize", "MinTickInterval", "MajTickInterval"};
   LoadGood();
   for (const char* name : names)
     for (int32_t value : odd)
@@ -336,9 +360,10 @@ TEST_F(BadInput, OddPropertyValuesKeepToTheWindow) {
         const CWaveView& v = h.Ctrl().View();
         EXPECT_TRUE(v.m_nActiveEnd >= 0 && v.m_nActiveEnd <= v.m_nDataBytes / 4);
         EXPECT_TRUE(v.m_nFixedEnd >= 0 && v.m_nFixedEnd <= v.m_nDataBytes / 4);
-        ASSERT_EQ(PutProperty(h, name, CVariant::Long(name == std::string("ScaleHeight")     ? 30
-                                                      : name == std::string("TrackerHeight") ? 4
-                                                                                              : 10)),
+        ASSERT_EQ(PutProperty(h, name,
+                              CVariant::Long(name == std::string("ScaleHeight")     ? 30
+                                             : name == std::string("TrackerHeight") ? 4
+                                                                                    : 10)),
                   S_OK);
       }
   // A tracker strip above the window (a negative TrackerHeight) takes the waveform area past
@@ -357,7 +382,6 @@ TEST_F(BadInput, OddPropertyValuesKeepToTheWindow) {
     picture = now;
   }
 }
-
 
 }  // namespace
 }  // namespace trelvox

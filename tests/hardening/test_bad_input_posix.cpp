@@ -16,9 +16,17 @@ TEST_F(BadInput, RefusedLoadsNameTheFileAndTheProblemAndKeepWhatIsLoaded) {
     std::string reason;                    // the message is the path, ": " and this
   };
   const std::vector<Case> cases = {
-      {"empty file", [&] { WriteFileBytes(dir.File("0.wav"), ""); return dir.File("0.wav"); },
+      {"empty file",
+       [&] {
+         WriteFileBytes(dir.File("0.wav"), "");
+         return dir.File("0.wav");
+       },
        "not a wave file: shorter than its 40-byte header"},
-      {"10 bytes", [&] { WriteFileBytes(dir.File("10.wav"), "RIFF\x24\0\0\0WA"); return dir.File("10.wav"); },
+      {"10 bytes",
+       [&] {
+         WriteFileBytes(dir.File("10.wav"), "RIFF\x24\0\0\0WA");
+         return dir.File("10.wav");
+       },
        "not a wave file: shorter than its 40-byte header"},
       {"a header cut at 39 bytes of a real file",
        [&] {
@@ -45,7 +53,8 @@ TEST_F(BadInput, RefusedLoadsNameTheFileAndTheProblemAndKeepWhatIsLoaded) {
          return dir.File("dangling.wav");
        },
        "No such file or directory"},
-      {"a device", [&] { return std::string("/dev/null"); }, "not a wave file: shorter than its 40-byte header"},
+      {"a device", [&] { return std::string("/dev/null"); },
+       "not a wave file: shorter than its 40-byte header"},
       // Opened without waiting for a writer (none comes): it reads as empty.
       {"a FIFO",
        [&] {
@@ -147,7 +156,8 @@ TEST_F(BadInput, ThePeakFileGoneOrReplacedByALink) {
 
   for (const auto& k : cases) {
     for (bool paintedBefore : {false, true}) {
-      SCOPED_TRACE(std::string(k.name) + (paintedBefore ? ", after a paint at another zoom" : ", before any paint"));
+      SCOPED_TRACE(std::string(k.name) +
+                   (paintedBefore ? ", after a paint at another zoom" : ", before any paint"));
       CControlHarness c(kW, kH);
       // The wave file older than anything made below, so that the secret looks like a peak
       // file built from it.
@@ -174,7 +184,8 @@ TEST_F(BadInput, ThePeakFileGoneOrReplacedByALink) {
       int changed = 0;
       for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x)
-          if (c.Site().Pixels().GetPixel(x, y) == TranslateColor(c.Ctrl().Properties().m_clrWaveform)) ++changed;
+          if (c.Site().Pixels().GetPixel(x, y) == TranslateColor(c.Ctrl().Properties().m_clrWaveform))
+            ++changed;
       EXPECT_EQ(changed, 0) << "the envelope was drawn from what the peak path leads to";
 
       // Loading the file again builds its peak file anew.

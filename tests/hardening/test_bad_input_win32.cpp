@@ -47,18 +47,48 @@ TEST_F(BadInputWin32, DevicesPipesAndOtherNamesThatAreNoFileAreRefused) {
   const std::string file = Backslashes(good);
   const std::vector<std::string> cases = {
       // Device names, alone, with an extension, in a folder, in any case.
-      "CON", "con.wav", folder + "\\CON.wav", "CONIN$", "CONOUT$", "NUL", "nul.wav", folder + "\\NUL",
-      folder + "\\NUL.txt", "AUX", "PRN", "COM1", "COM1.wav", folder + "\\com1.wav", "COM9", "LPT1", "LPT1.wav",
+      "CON",
+      "con.wav",
+      folder + "\\CON.wav",
+      "CONIN$",
+      "CONOUT$",
+      "NUL",
+      "nul.wav",
+      folder + "\\NUL",
+      folder + "\\NUL.txt",
+      "AUX",
+      "PRN",
+      "COM1",
+      "COM1.wav",
+      folder + "\\com1.wav",
+      "COM9",
+      "LPT1",
+      "LPT1.wav",
       folder + "\\lpt1.txt",
       // The device and pipe namespaces.
-      "\\\\.\\NUL", "\\\\.\\CON", "\\\\.\\COM1", "\\\\.\\C:", "\\\\.\\PhysicalDrive0", "\\\\.\\pipe\\trelvox-no-such-pipe",
-      "\\\\?\\" + folder, "\\\\?\\" + folder + "\\missing.wav", "\\\\?\\C:\\",
+      "\\\\.\\NUL",
+      "\\\\.\\CON",
+      "\\\\.\\COM1",
+      "\\\\.\\C:",
+      "\\\\.\\PhysicalDrive0",
+      "\\\\.\\pipe\\trelvox-no-such-pipe",
+      "\\\\?\\" + folder,
+      "\\\\?\\" + folder + "\\missing.wav",
+      "\\\\?\\C:\\",
       // Servers that are not there: answered at once, not after a network time-out.
-      "\\\\trelvox-no-such-server\\share\\x.wav", "//trelvox-no-such-server/share/x.wav",
-      "\\\\?\\UNC\\trelvox-no-such-server\\share\\x.wav", "\\\\trelvox-no-such-server",
+      "\\\\trelvox-no-such-server\\share\\x.wav",
+      "//trelvox-no-such-server/share/x.wav",
+      "\\\\?\\UNC\\trelvox-no-such-server\\share\\x.wav",
+      "\\\\trelvox-no-such-server",
       // Streams that are not there, names with wildcards, the folder and its parent.
-      file + ":extra", file + ":extra:$DATA", file + "*", folder + "\\*.wav", folder + "\\?", folder + "\\.",
-      folder + "\\..", folder + "\\",
+      file + ":extra",
+      file + ":extra:$DATA",
+      file + "*",
+      folder + "\\*.wav",
+      folder + "\\?",
+      folder + "\\.",
+      folder + "\\..",
+      folder + "\\",
       // A name that the system would read up to its NUL: the good file.
       file + std::string(1, '\0') + "x",
   };
@@ -80,8 +110,8 @@ TEST_F(BadInputWin32, APipeWhoseServerNeverWritesIsRefusedNotWaitedOn) {
   // A server that has made the pipe and never answers: a read from it would wait for ever.
   const std::string name = "\\\\.\\pipe\\trelvox-test-" + std::to_string(::GetCurrentProcessId());
   CHandle server;
-  server.h = ::CreateNamedPipeW(Wide(name).c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0,
-                                nullptr);
+  server.h = ::CreateNamedPipeW(Wide(name).c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096,
+                                4096, 0, nullptr);
   ASSERT_NE(server.h, INVALID_HANDLE_VALUE);
   LoadGood();
   const CState before = State();
@@ -119,8 +149,8 @@ TEST_F(BadInputWin32, FilesOnDiskOfEveryOddKind) {
       {"a file another handle writes, shared for reading",
        [&](CHandle& holder) {
          WriteFileBytes(dir.File("written.wav"), wave);
-         holder.h = ::CreateFileW(Wide(dir.File("written.wav")).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+         holder.h = ::CreateFileW(Wide(dir.File("written.wav")).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
          EXPECT_NE(holder.h, INVALID_HANDLE_VALUE);
          return dir.File("written.wav");
        },
@@ -128,8 +158,8 @@ TEST_F(BadInputWin32, FilesOnDiskOfEveryOddKind) {
       {"a file another handle writes, shared with nobody",
        [&](CHandle& holder) {
          WriteFileBytes(dir.File("locked.wav"), wave);
-         holder.h = ::CreateFileW(Wide(dir.File("locked.wav")).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+         holder.h = ::CreateFileW(Wide(dir.File("locked.wav")).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
          EXPECT_NE(holder.h, INVALID_HANDLE_VALUE);
          return dir.File("locked.wav");
        },
@@ -150,8 +180,7 @@ TEST_F(BadInputWin32, FilesOnDiskOfEveryOddKind) {
        },
        ""},
       {"the good file by its \\\\?\\ name", [&](CHandle&) { return "\\\\?\\" + Backslashes(good); }, ""},
-      {"the good file's name with a trailing dot",
-       [&](CHandle&) { return Backslashes(good) + "."; }, ""},
+      {"the good file's name with a trailing dot", [&](CHandle&) { return Backslashes(good) + "."; }, ""},
       // The unnamed stream by its name (Wine has no streams and finds no such file).
       {"the good file's unnamed stream", [&](CHandle&) { return Backslashes(good) + "::$DATA"; }, "either"},
   };
@@ -189,7 +218,8 @@ TEST_F(BadInputWin32, AnAlternateDataStreamLoadsWhereTheFileSystemHasThem) {
   const std::string stream = Backslashes(good) + ":second.wav";
   {
     CHandle w;
-    w.h = ::CreateFileW(Wide(stream).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    w.h = ::CreateFileW(Wide(stream).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                        nullptr);
     if (w.h == INVALID_HANDLE_VALUE) GTEST_SKIP() << "this file system has no alternate data streams (Wine)";
     const std::string bytes = Header40() + PatternData(1000);
     DWORD written = 0;

@@ -38,11 +38,11 @@ constexpr int kWindow = 1000;      // the heap's high-water mark over this many 
 // far past.
 constexpr size_t kHeapTolerance = 128u << 10;
 
-const char* const kLongProperties[] = {"MinTickSize", "MajTickSize", "MajTickInterval",
+const char* const kLongProperties[] = {"MinTickSize", "MajTickSize",     "MajTickInterval",
                                        "ScaleHeight", "MinTickInterval", "TrackerHeight"};
-const char* const kColorProperties[] = {"Waveform",   "DB",       "Divider",       "ScaleBackround",
-                                        "ScaleTicks", "ScaleNumbers", "TrackBack", "TrackPen",
-                                        "SelectWavePen", "SelectBkPen", "BackColor"};
+const char* const kColorProperties[] = {"Waveform",      "DB",           "Divider",   "ScaleBackround",
+                                        "ScaleTicks",    "ScaleNumbers", "TrackBack", "TrackPen",
+                                        "SelectWavePen", "SelectBkPen",  "BackColor"};
 
 // Whether a load of path succeeds, judged from the file as it is now (the process is root or
 // owns every file here, so anything regular is readable).
@@ -96,12 +96,13 @@ class CRandomRun {
       if (::testing::Test::HasFailure()) return;
     }
     // Every good file is as it was made: no write went through a link into one of them.
-    for (size_t i = 0; i < m_good.size(); ++i) EXPECT_EQ(ReadFileBytes(m_good[i]), m_goodBytes[i]) << m_good[i];
+    for (size_t i = 0; i < m_good.size(); ++i)
+      EXPECT_EQ(ReadFileBytes(m_good[i]), m_goodBytes[i]) << m_good[i];
     EXPECT_EQ(ReadFileBytes(m_other), std::string(4 * 4096, '\x7F'));
     ASSERT_GT(m_earlyHeap, 0u);
     EXPECT_LE(m_lateHeap, m_earlyHeap + kHeapTolerance)
-        << "heap high-water: steps " << kSteadyFrom << ".." << kSteadyFrom + kWindow << " "
-        << m_earlyHeap << ", the last " << kWindow << " steps " << m_lateHeap;
+        << "heap high-water: steps " << kSteadyFrom << ".." << kSteadyFrom + kWindow << " " << m_earlyHeap
+        << ", the last " << kWindow << " steps " << m_lateHeap;
     EXPECT_GT(m_loads, 1000);
     EXPECT_GT(m_refusals, 500);
   }
@@ -113,14 +114,39 @@ class CRandomRun {
     return items[Below(N)];
   }
   int32_t AnyLong() {
-    static const int32_t odd[] = {0, -1, 1, 2, 5, 30, 200, 1000, -1000, 65535, 1 << 30,
-                                  INT32_MIN, INT32_MAX, INT32_MIN + 1, INT32_MAX - 1};
+    static const int32_t odd[] = {0,
+                                  -1,
+                                  1,
+                                  2,
+                                  5,
+                                  30,
+                                  200,
+                                  1000,
+                                  -1000,
+                                  65535,
+                                  1 << 30,
+                                  INT32_MIN,
+                                  INT32_MAX,
+                                  INT32_MIN + 1,
+                                  INT32_MAX - 1};
     return Below(3) == 0 ? int32_t(m_rng()) : Pick(odd);
   }
   float AnyRatio() {
-    static const float odd[] = {std::numeric_limits<float>::quiet_NaN(), 0.0f, -1.0f, 0.5f, 1.0f,
-                                1.5f, 2.0f, 127.0f, 128.0f, 129.0f, 4096.0f, 1073741824.0f,
-                                1e30f, -1e30f, std::numeric_limits<float>::infinity(),
+    static const float odd[] = {std::numeric_limits<float>::quiet_NaN(),
+                                0.0f,
+                                -1.0f,
+                                0.5f,
+                                1.0f,
+                                1.5f,
+                                2.0f,
+                                127.0f,
+                                128.0f,
+                                129.0f,
+                                4096.0f,
+                                1073741824.0f,
+                                1e30f,
+                                -1e30f,
+                                std::numeric_limits<float>::infinity(),
                                 -std::numeric_limits<float>::infinity(),
                                 std::numeric_limits<float>::denorm_min()};
     return Below(3) == 0 ? float(Below(3000)) / 7.0f : Pick(odd);
@@ -176,8 +202,7 @@ class CRandomRun {
       int32_t to = Below(2) ? int32_t(Below(300)) - 20 : AnyLong();
       h.Call("ScrollToPosition", {CVariant::Long(to)});
     } else if (r < 700) {
-      static const UINT messages[] = {WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_MOUSEMOVE, WM_MOUSEMOVE,
-                                      WM_LBUTTONUP};
+      static const UINT messages[] = {WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_MOUSEMOVE, WM_MOUSEMOVE, WM_LBUTTONUP};
       h.Site().Mouse(Pick(messages), Coordinate(w), Coordinate(ht));
     } else if (r < 760) {
       if (Below(4))
@@ -242,7 +267,8 @@ class CRandomRun {
     EXPECT_EQ(hr, DISP_E_EXCEPTION) << "step " << m_step << " " << path;
     EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << "step " << m_step << ": " << error;
     for (const auto& e : h.events) EXPECT_NE(e.text, "File Loaded") << "step " << m_step;
-    EXPECT_EQ(Describe(v), painted) << "step " << m_step << " " << path << " (before the paint: " << before << ")";
+    EXPECT_EQ(Describe(v), painted) << "step " << m_step << " " << path << " (before the paint: " << before
+                                    << ")";
     EXPECT_EQ(PaintedHash(h), picture) << "step " << m_step << " " << path;
   }
 
@@ -290,8 +316,8 @@ class CRandomRun {
     std::vector<std::string> left = tmp.List();
     if (!left.empty()) {
       EXPECT_TRUE(left.size() == 1 && v.m_peakFile.Built() && left[0] == Base(v.PeakPath()))
-          << "step " << m_step << ": " << left.size() << " entries, first " << left[0]
-          << "; current " << v.PeakPath();
+          << "step " << m_step << ": " << left.size() << " entries, first " << left[0] << "; current "
+          << v.PeakPath();
     }
 
     if (m_step >= kSteadyFrom) {

@@ -81,9 +81,9 @@ TEST(HostScript, FailuresPrintOneErrorLineAndTheScriptGoesOn) {
 TEST(HostScript, SavesAndLoadsPropertiesInBothForms) {
   CTempDir dir;
   std::string bag = dir.File("p.bag"), bin = dir.File("p.bin");
-  std::string out = RunScript("create\nput MinTickSize 9\nsave " + bag + "\nsavestream " + bin +
-                        "\ncreate\nload " + bag + "\nget MinTickSize\ncreate\nloadstream " + bin +
-                        "\nget MinTickSize\n");
+  std::string out =
+      RunScript("create\nput MinTickSize 9\nsave " + bag + "\nsavestream " + bin + "\ncreate\nload " + bag +
+                "\nget MinTickSize\ncreate\nloadstream " + bin + "\nget MinTickSize\n");
   EXPECT_EQ(out, "MinTickSize=9\nMinTickSize=9\n");
 }
 
@@ -114,8 +114,10 @@ TEST(HostScript, PropertyFilesAreReadWithinALimit) {
   WriteFileBytes(big, std::string(kMaxPropertyFileBytes + 1, 'x'));
   int status = 0;
   const std::string out = RunScript("create\nload " + dir.Path() + "\nloadstream " + big + "\n", &status);
-  EXPECT_EQ(out, "error: cannot read " + dir.Path() + ": is a directory\n"
-                 "error: " + big + ": too large for saved properties: more than 1,048,576 bytes\n");
+  EXPECT_EQ(out, "error: cannot read " + dir.Path() +
+                     ": is a directory\n"
+                     "error: " +
+                     big + ": too large for saved properties: more than 1,048,576 bytes\n");
   EXPECT_EQ(status, 1);
   WriteFileBytes(big, std::string(kMaxPropertyFileBytes, 'x'));  // as much as may be, read whole
   EXPECT_EQ(ReadPropertyFile(big).size(), kMaxPropertyFileBytes);

@@ -1,7 +1,7 @@
 // The scriptable host reading saved properties from a FIFO: what fits is loaded (a shell's
 // <(...) is one), an endless feed is refused once it has given 1 MiB instead of read on.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

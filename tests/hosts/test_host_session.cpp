@@ -24,7 +24,9 @@ TEST(HostSession, LoadZoomScrollSelectPlayAndBlink) {
 
   std::istringstream in(
       "create 600 200\n"
-      "call LoadWaveFile " + QuoteWord(wav) + "\n"
+      "call LoadWaveFile " +
+      QuoteWord(wav) +
+      "\n"
       "call GetCurrentZoomScale\n"
       "paint\n"
       "call ZoomIn\n"
@@ -77,16 +79,16 @@ TEST(HostSession, LoadZoomScrollSelectPlayAndBlink) {
             "capture=1\n"
             "capture=0\n"
             "lStartPos=12800\n"  // frames 6400 and 14080: columns 50 and 110 at scroll 10
-            "lEndPos=28160\n"
-            + Hex(back ^ 0xFFFFFFu) +  // the marker at client x 15..16 inverts the background
-            Hex(back) +
-            "timer=1971 period=500\n"
-            // The press left its caret at x 100: the first tick removes it; the selection
-            // background at x 40..41 is white until the second tick draws the caret there, its
-            // dots on row 100 in column 41 (anchored at the caret's top-right pixel, row 34).
-            "0x00FFFFFF\n"
-            "0x00000000\n"
-            "0x00000000\n");  // another timer id changes nothing
+            "lEndPos=28160\n" +
+                Hex(back ^ 0xFFFFFFu) +  // the marker at client x 15..16 inverts the background
+                Hex(back) +
+                "timer=1971 period=500\n"
+                // The press left its caret at x 100: the first tick removes it; the selection
+                // background at x 40..41 is white until the second tick draws the caret there, its
+                // dots on row 100 in column 41 (anchored at the caret's top-right pixel, row 34).
+                "0x00FFFFFF\n"
+                "0x00000000\n"
+                "0x00000000\n");  // another timer id changes nothing
 }
 
 }  // namespace trelvox

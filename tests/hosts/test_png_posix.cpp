@@ -23,7 +23,8 @@ TEST(Png, RoundTripsEveryChannelExactly) {
     std::mt19937 rng(unsigned(w * 100 + h));
     for (int i = 0; i < w * h; ++i) b.Bits()[i] = rng() & 0x00FFFFFFu;
     b.SetPixel(0, 0, RGB(1, 2, 3));  // channels in their places
-    const std::string path = TempPath("trelvox-roundtrip-" + std::to_string(w) + "x" + std::to_string(h) + ".png");
+    const std::string path =
+        TempPath("trelvox-roundtrip-" + std::to_string(w) + "x" + std::to_string(h) + ".png");
     WritePng(path, b);
     const CBitmap back = ReadPng(path);
     EXPECT_EQ(back, b) << w << "x" << h;

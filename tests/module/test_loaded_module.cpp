@@ -10,12 +10,12 @@
 #include <sstream>
 
 #include "control/ids.h"
-#include "hosts/headless/host_script.h"
 #include "framework/loader.h"
-#include "module/proppage.h"
-#include "framework/registration.h"
-#include "platform/registry.h"
 #include "framework/olecontrol.h"
+#include "framework/registration.h"
+#include "hosts/headless/host_script.h"
+#include "module/proppage.h"
+#include "platform/registry.h"
 #include "support/scoped_env.h"
 #include "support/support.h"
 
@@ -36,7 +36,8 @@ class LoadedModuleTest : public ::testing::Test {
     m_module = CInprocServer::Load(TRELVOX_MODULE_FILE, &error);
     ASSERT_TRUE(m_module) << error;
   }
-  HRESULT Call(COleControl* c, const std::string& name, WORD flags, std::vector<CVariant> args, CVariant* result) {
+  HRESULT Call(COleControl* c, const std::string& name, WORD flags, std::vector<CVariant> args,
+               CVariant* result) {
     std::vector<DISPID> ids;
     HRESULT hr = c->GetIDsOfNames({name}, &ids);
     if (FAILED(hr)) return hr;
@@ -96,14 +97,18 @@ TEST_F(LoadedModuleTest, RegisterCreateByProgIdCallReleaseUnregister) {
 
     // A server lock keeps the module as an object does; an unlock without a lock is ignored.
     ICtlClassFactory* factory = nullptr;
-    ASSERT_EQ(server->GetClassObject(CLSID_TrelvoxCtrl, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    ASSERT_EQ(
+        server->GetClassObject(CLSID_TrelvoxCtrl, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+        S_OK);
     factory->LockServer(TRUE);
     EXPECT_EQ(server->CanUnloadNow(), S_FALSE);
     factory->LockServer(FALSE);
     factory->LockServer(FALSE);
     EXPECT_EQ(server->CanUnloadNow(), S_OK);
     void* page = nullptr;
-    ASSERT_EQ(server->GetClassObject(CLSID_TrelvoxPropPage, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    ASSERT_EQ(
+        server->GetClassObject(CLSID_TrelvoxPropPage, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+        S_OK);
     ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPropertyPage, &page), S_OK);
     EXPECT_EQ(server->CanUnloadNow(), S_FALSE);
     static_cast<ICtlPropertyPage*>(page)->Release();
@@ -146,12 +151,15 @@ TEST_F(LoadedModuleTest, DamagedRegistryIsLeftAsItWas) {
 
 TEST_F(LoadedModuleTest, ClassObjectsOfTheModule) {
   void* object = &object;
-  EXPECT_EQ(m_module->GetClassObject(GUID{0x1234, 0, 0, {}}, IID_IClassFactory, &object), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(m_module->GetClassObject(GUID{0x1234, 0, 0, {}}, IID_IClassFactory, &object),
+            CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(object, nullptr);
   EXPECT_EQ(m_module->GetClassObject(CLSID_TrelvoxCtrl, IID_IDispatch, &object), E_NOINTERFACE);
   EXPECT_EQ(m_module->GetClassObject(CLSID_TrelvoxCtrl, IID_IClassFactory, nullptr), E_POINTER);
   ICtlClassFactory* factory = nullptr;
-  ASSERT_EQ(m_module->GetClassObject(CLSID_TrelvoxCtrl, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  ASSERT_EQ(
+      m_module->GetClassObject(CLSID_TrelvoxCtrl, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+      S_OK);
   EXPECT_EQ(factory->CreateInstance(factory, IID_IDispatch, &object), CLASS_E_NOAGGREGATION);
   EXPECT_EQ(factory->CreateInstance(nullptr, IID_IPropertyPage, &object), E_NOINTERFACE);
   EXPECT_EQ(m_module->CanUnloadNow(), S_OK);  // the control that had no such interface is gone
@@ -169,7 +177,8 @@ TEST_F(LoadedModuleTest, LoaderNamesWhatIsWrong) {
   reg.SetValue("CLSID\\{00000000-0000-0000-0000-000000000002}\\InprocServer32", "", "libtrelvox.so");
   reg.SetValue("Text.1\\CLSID", "", "{00000000-0000-0000-0000-000000000003}");
   reg.CreateKey("CLSID\\{00000000-0000-0000-0000-000000000003}\\Control");
-  reg.SetValue("CLSID\\{00000000-0000-0000-0000-000000000003}\\InprocServer32", "", m_dir.File("not-a-module.so"));
+  reg.SetValue("CLSID\\{00000000-0000-0000-0000-000000000003}\\InprocServer32", "",
+               m_dir.File("not-a-module.so"));
   reg.Save(m_registry);
 
   struct Case {
@@ -214,7 +223,9 @@ TEST_F(LoadedModuleTest, RegsvrCommand) {
 
   Run r = regsvr(reg + mod);
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("DllRegisterServer in " + RealPath(TRELVOX_MODULE_FILE) + " succeeded"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("DllRegisterServer in " + RealPath(TRELVOX_MODULE_FILE) + " succeeded"),
+            std::string::npos)
+      << r.out;
   EXPECT_TRUE(CRegistry::Load(file).KeyExists("TRELVOX.TrelvoxCtrl.1"));
   r = regsvr("-u " + reg + mod);
   EXPECT_EQ(r.status, 0) << r.out;

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "control/ids.h"
-#include "module/module.h"
 #include "framework/registration.h"
+#include "module/module.h"
 #include "module/typelib.h"
 #include "support/support.h"
 
@@ -27,7 +27,9 @@ std::string Ctrl(const std::string& sub = "") {
 std::string Page(const std::string& sub = "") {
   return "CLSID\\" + GuidToString(CLSID_TrelvoxPropPage) + (sub.empty() ? "" : "\\" + sub);
 }
-std::string Lib(const std::string& sub) { return "TypeLib\\" + GuidToString(LIBID_QORTRELVOXLib) + "\\" + sub; }
+std::string Lib(const std::string& sub) {
+  return "TypeLib\\" + GuidToString(LIBID_QORTRELVOXLib) + "\\" + sub;
+}
 
 // A registry with other programs' entries, some in keys the module writes into too.
 CRegistry Neighbours() {
@@ -95,9 +97,13 @@ TEST_F(RegistrationTest, WritesTheClassesTypeLibraryAndProgIds) {
 }
 
 TEST(VersionIndependentProgId, DropsOnlyATrailingVersionNumber) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"TRELVOX.TrelvoxCtrl.1", "TRELVOX.TrelvoxCtrl"}, {"A.B.12", "A.B"}, {"A.B", "A.B"},
-      {"A.B.", "A.B."}, {"A.B.1x", "A.B.1x"}, {".1", ".1"}, {"", ""}};
+  const std::pair<const char*, const char*> cases[] = {{"TRELVOX.TrelvoxCtrl.1", "TRELVOX.TrelvoxCtrl"},
+                                                       {"A.B.12", "A.B"},
+                                                       {"A.B", "A.B"},
+                                                       {"A.B.", "A.B."},
+                                                       {"A.B.1x", "A.B.1x"},
+                                                       {".1", ".1"},
+                                                       {"", ""}};
   for (const auto& [in, out] : cases) EXPECT_EQ(VersionIndependentProgId(in), out) << in;
 }
 
@@ -176,7 +182,10 @@ TEST(TypeLibRegistration, LocalesAndTheirLookUp) {
   struct Case {
     LCID lcid;
     std::string path;  // empty: none
-  } lookups[] = {{1033, kModule}, {0x0809, kModule} /* en-GB: the primary language */, {0x407, "/opt/de/libtrelvox.so"}, {0x40C, ""}};
+  } lookups[] = {{1033, kModule},
+                 {0x0809, kModule} /* en-GB: the primary language */,
+                 {0x407, "/opt/de/libtrelvox.so"},
+                 {0x40C, ""}};
   for (const auto& c : lookups) {
     std::string path;
     EXPECT_EQ(QueryPathOfRegTypeLib(reg, lib.libid, 1, 0, c.lcid, &path), !c.path.empty()) << c.lcid;

@@ -19,7 +19,8 @@ namespace {
 
 std::vector<std::string> ListDir(const std::string& path) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(path)) names.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(path))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -46,7 +47,8 @@ TEST(Registry, KeysAreCaseBlindAndHaveTheirParents) {
   EXPECT_TRUE(reg.KeyExists("CLSID\\{DEF}"));
   EXPECT_TRUE(reg.KeyExists("CLSIDX"));
 
-  for (const char* bad : {"", "\\A", "A\\", "A\\\\B", "A\nB"}) EXPECT_THROW(reg.CreateKey(bad), std::invalid_argument) << bad;
+  for (const char* bad : {"", "\\A", "A\\", "A\\\\B", "A\nB"})
+    EXPECT_THROW(reg.CreateKey(bad), std::invalid_argument) << bad;
 }
 
 TEST(Registry, FileFormRoundTripsAnyText) {

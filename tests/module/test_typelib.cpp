@@ -72,11 +72,13 @@ TEST(TypeLib, FollowsAnyTable) {
   method.type = VarKind::Long;
   method.params = {{"lHow", VarKind::Long}, {"pOut", VarKind::LongRef}};
   CDispatchTable table({prop, method}, {{1, "Done", {{"sWhat", VarKind::String}}}});
-  CControlTypeNames n{GUID{1, 0, 0, {}}, "L", "", "", GUID{2, 0, 0, {}}, "_D", "", GUID{3, 0, 0, {}}, "_E", "", GUID{4, 0, 0, {}}, "C", ""};
+  CControlTypeNames n{
+      GUID{1, 0, 0, {}}, "L", "", "", GUID{2, 0, 0, {}}, "_D", "", GUID{3, 0, 0, {}}, "_E", "",
+      GUID{4, 0, 0, {}}, "C", ""};
   const std::string odl = PrintOdl(BuildControlTypeLib(n, table));
-  for (const char* line : {"\t\t\t[id(1), helpstring(\"the shade\")] OLE_COLOR Shade;\n",
-                           "\t\t\t[id(2)] long Go(long lHow, long* pOut);\n",
-                           "\t\t\t[id(1)] void Done(BSTR sWhat);\n"})
+  for (const char* line :
+       {"\t\t\t[id(1), helpstring(\"the shade\")] OLE_COLOR Shade;\n",
+        "\t\t\t[id(2)] long Go(long lHow, long* pOut);\n", "\t\t\t[id(1)] void Done(BSTR sWhat);\n"})
     EXPECT_NE(odl.find(line), std::string::npos) << line << "\n" << odl;
 }
 
@@ -160,7 +162,8 @@ TEST(Resources, ToolboxBitmapIs16By15In16Colours) {
 
 TEST(PropertyPage, FromItsClassObject) {
   ICtlClassFactory* factory = nullptr;
-  ASSERT_EQ(DllGetClassObject(CLSID_TrelvoxPropPage, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  ASSERT_EQ(DllGetClassObject(CLSID_TrelvoxPropPage, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+            S_OK);
   const long base = AfxOleLockCount();
   ICtlPropertyPage* page = nullptr;
   ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPropertyPage, reinterpret_cast<void**>(&page)), S_OK);
@@ -209,11 +212,12 @@ TEST(TypeLib, CheckedInIdlIsTheTablesText) {
   // What widl needs of the text: the imported types, OLE_COLOR as a public alias (so that the
   // colours refer to stdole's OLE_COLOR rather than to a plain unsigned long), numeric stock
   // DISPIDs, and the stock properties' bindable and requestedit on their accessors.
-  for (const char* text : {"import \"ocidl.idl\";\n", "typedef [public] DWORD OLE_COLOR;\n",
-                           "\t\t\t[id(-501), propget, bindable, requestedit] OLE_COLOR BackColor();\n",
-                           "\t\t\t[id(-501), propput, bindable, requestedit] void BackColor(OLE_COLOR newValue);\n",
-                           "\t\t\t[id(-512), propput, bindable] void Font(IFontDisp* newValue);\n",
-                           "\t\t\t[id(1)] OLE_COLOR Waveform;\n"})
+  for (const char* text :
+       {"import \"ocidl.idl\";\n", "typedef [public] DWORD OLE_COLOR;\n",
+        "\t\t\t[id(-501), propget, bindable, requestedit] OLE_COLOR BackColor();\n",
+        "\t\t\t[id(-501), propput, bindable, requestedit] void BackColor(OLE_COLOR newValue);\n",
+        "\t\t\t[id(-512), propput, bindable] void Font(IFontDisp* newValue);\n",
+        "\t\t\t[id(1)] OLE_COLOR Waveform;\n"})
     EXPECT_NE(idl.find(text), std::string::npos) << text;
   EXPECT_EQ(idl.find("DISPID_"), std::string::npos);
   EXPECT_EQ(idl.find("stdole32"), std::string::npos);

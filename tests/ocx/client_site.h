@@ -66,8 +66,8 @@ class CClientSite : public IOleClientSite, public IOleInPlaceSite, public IDispa
     Note("OnUIActivate");
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE GetWindowContext(IOleInPlaceFrame** f, IOleInPlaceUIWindow** doc, LPRECT pos, LPRECT clip,
-                                             LPOLEINPLACEFRAMEINFO) override {
+  HRESULT STDMETHODCALLTYPE GetWindowContext(IOleInPlaceFrame** f, IOleInPlaceUIWindow** doc, LPRECT pos,
+                                             LPRECT clip, LPOLEINPLACEFRAMEINFO) override {
     *f = Frame();
     if (*f) (*f)->AddRef();
     *doc = nullptr;
@@ -97,15 +97,19 @@ class CClientSite : public IOleClientSite, public IOleInPlaceSite, public IDispa
     *t = nullptr;
     return E_NOTIMPL;
   }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
-                                   UINT*) override {
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result,
+                                   EXCEPINFO*, UINT*) override {
     if (!(flags & DISPATCH_PROPERTYGET) || !result) return DISP_E_MEMBERNOTFOUND;
     ::VariantInit(result);
     if (id == DISPID_AMBIENT_BACKCOLOR) {
       result->vt = backColorType;
-      if (backColorType == VT_UI4) result->ulVal = backColor;
-      else result->lVal = LONG(backColor);
+      if (backColorType == VT_UI4)
+        result->ulVal = backColor;
+      else
+        result->lVal = LONG(backColor);
       return S_OK;
     }
     if (id == DISPID_AMBIENT_USERMODE) {

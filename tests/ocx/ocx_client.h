@@ -46,7 +46,8 @@ class Ocx : public ::testing::Test {
     ASSERT_NE(module_, nullptr) << "cannot load " << TRELVOX_OCX_FILE;
     getClassObject_ = reinterpret_cast<GetClassObjectFn>(
         reinterpret_cast<void (*)()>(::GetProcAddress(module_, "DllGetClassObject")));
-    canUnload_ = reinterpret_cast<CanUnloadFn>(reinterpret_cast<void (*)()>(::GetProcAddress(module_, "DllCanUnloadNow")));
+    canUnload_ = reinterpret_cast<CanUnloadFn>(
+        reinterpret_cast<void (*)()>(::GetProcAddress(module_, "DllCanUnloadNow")));
     ASSERT_NE(getClassObject_, nullptr);
     ASSERT_NE(canUnload_, nullptr);
     ASSERT_EQ(::CLSIDFromString(kCtrlClsid, &clsid_), S_OK);
@@ -74,8 +75,8 @@ class Ocx : public ::testing::Test {
     return id;
   }
   // Arguments in declaration order (the call reverses them, as DISPPARAMS holds them).
-  HRESULT Call(const wchar_t* name, WORD flags, std::initializer_list<VARIANT> args, VARIANT* result = nullptr,
-               EXCEPINFO* excep = nullptr, UINT* argErr = nullptr) {
+  HRESULT Call(const wchar_t* name, WORD flags, std::initializer_list<VARIANT> args,
+               VARIANT* result = nullptr, EXCEPINFO* excep = nullptr, UINT* argErr = nullptr) {
     std::vector<VARIANT> v(args.begin(), args.end());
     std::reverse(v.begin(), v.end());
     DISPID put = DISPID_PROPERTYPUT;
@@ -92,11 +93,41 @@ class Ocx : public ::testing::Test {
   IDispatch* control_ = nullptr;
 };
 
-inline VARIANT Long(LONG v) { VARIANT r; ::VariantInit(&r); r.vt = VT_I4; r.lVal = v; return r; }
-inline VARIANT Short(SHORT v) { VARIANT r; ::VariantInit(&r); r.vt = VT_I2; r.iVal = v; return r; }
-inline VARIANT Double(double v) { VARIANT r; ::VariantInit(&r); r.vt = VT_R8; r.dblVal = v; return r; }
-inline VARIANT LongRef(LONG* p) { VARIANT r; ::VariantInit(&r); r.vt = VT_BYREF | VT_I4; r.plVal = p; return r; }
-inline VARIANT VariantRef(VARIANT* p) { VARIANT r; ::VariantInit(&r); r.vt = VT_BYREF | VT_VARIANT; r.pvarVal = p; return r; }
+inline VARIANT Long(LONG v) {
+  VARIANT r;
+  ::VariantInit(&r);
+  r.vt = VT_I4;
+  r.lVal = v;
+  return r;
+}
+inline VARIANT Short(SHORT v) {
+  VARIANT r;
+  ::VariantInit(&r);
+  r.vt = VT_I2;
+  r.iVal = v;
+  return r;
+}
+inline VARIANT Double(double v) {
+  VARIANT r;
+  ::VariantInit(&r);
+  r.vt = VT_R8;
+  r.dblVal = v;
+  return r;
+}
+inline VARIANT LongRef(LONG* p) {
+  VARIANT r;
+  ::VariantInit(&r);
+  r.vt = VT_BYREF | VT_I4;
+  r.plVal = p;
+  return r;
+}
+inline VARIANT VariantRef(VARIANT* p) {
+  VARIANT r;
+  ::VariantInit(&r);
+  r.vt = VT_BYREF | VT_VARIANT;
+  r.pvarVal = p;
+  return r;
+}
 
 inline VARIANT Text(const std::wstring& s) {
   VARIANT r;

@@ -45,7 +45,9 @@ class CFakeObject final : public IDispatch {
     if (t) *t = nullptr;
     return DISP_E_BADINDEX;
   }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+    return DISP_E_UNKNOWNNAME;
+  }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
                                    UINT*) override {
     if (id != DISPID_VALUE || !answers_) return DISP_E_MEMBERNOTFOUND;
@@ -113,7 +115,8 @@ class OcxObserved : public Ocx {
     for (DISPID id : kProperties) {
       VARIANT r;
       ::VariantInit(&r);
-      HRESULT hr = Control()->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &r, nullptr, nullptr);
+      HRESULT hr = Control()->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &r,
+                                     nullptr, nullptr);
       o << id << ":" << std::hex << hr << std::dec << " " << Describe(r) << "\n";
       ::VariantClear(&r);
     }
@@ -132,8 +135,8 @@ class OcxObserved : public Ocx {
     return o.str();
   }
 
-  static constexpr DISPID kProperties[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, kBackColor,
-                                           kFont};
+  static constexpr DISPID kProperties[] = {1,  2,  3,  4,  5,  6,  7,  8,          9,
+                                           10, 11, 12, 13, 14, 15, 16, kBackColor, kFont};
 
   trelvox::CTempDir dir_;  // made before the temporary directory moves, so not inside it
   trelvox::CScopedTmpdir tmp_;

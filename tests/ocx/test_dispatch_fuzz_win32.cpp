@@ -4,8 +4,8 @@
 // exception), and a call that fails must leave everything a client can observe as it was: every
 // property, the zoom, the length, the scroll range, the selection and the playing position, and
 // the caller's by-reference cells.
-#include "support/watchdog.h"
 #include "hosts/headless/host_script.h"
+#include "support/watchdog.h"
 
 #include "ocx/ocx_observe.h"
 
@@ -65,13 +65,27 @@ class CCallMaker {
 
   CCall Make() {
     CCall c;
-    static const DISPID members[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+    static const DISPID members[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,         15,
                                      16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, kBackColor, kFont};
-    static const DISPID strange[] = {0, -1, 29, 30, 1000, DISPID_NEWENUM, DISPID_EVALUATE, INT32_MIN, INT32_MAX,
-                                     kForeColor, DISPID_PROPERTYPUT};
+    static const DISPID strange[] = {0,
+                                     -1,
+                                     29,
+                                     30,
+                                     1000,
+                                     DISPID_NEWENUM,
+                                     DISPID_EVALUATE,
+                                     INT32_MIN,
+                                     INT32_MAX,
+                                     kForeColor,
+                                     DISPID_PROPERTYPUT};
     c.id = Pick(10) < 8 ? members[Pick(std::size(members))] : strange[Pick(std::size(strange))];
-    static const WORD flags[] = {DISPATCH_METHOD, DISPATCH_PROPERTYGET, DISPATCH_METHOD | DISPATCH_PROPERTYGET,
-                                 DISPATCH_PROPERTYPUT, DISPATCH_PROPERTYPUTREF, 0, 0xFFFF,
+    static const WORD flags[] = {DISPATCH_METHOD,
+                                 DISPATCH_PROPERTYGET,
+                                 DISPATCH_METHOD | DISPATCH_PROPERTYGET,
+                                 DISPATCH_PROPERTYPUT,
+                                 DISPATCH_PROPERTYPUTREF,
+                                 0,
+                                 0xFFFF,
                                  DISPATCH_PROPERTYPUT | DISPATCH_METHOD};
     c.flags = flags[Pick(std::size(flags))];
     const size_t count = Pick(10) < 7 ? Pick(3) : Pick(5);
@@ -114,18 +128,33 @@ class CCallMaker {
   VARIANT Value(CCall& c, std::string* what) {
     VARIANT v;
     ::VariantInit(&v);
-    static const double doubles[] = {0.0, -0.0, 1.0, 128.0, 0.5, -7.25, 1e300, -1e300, 1e-300, 3e9, -3e9,
-                                     2147483647.0, 2147483648.0, -2147483649.0,
+    static const double doubles[] = {0.0,
+                                     -0.0,
+                                     1.0,
+                                     128.0,
+                                     0.5,
+                                     -7.25,
+                                     1e300,
+                                     -1e300,
+                                     1e-300,
+                                     3e9,
+                                     -3e9,
+                                     2147483647.0,
+                                     2147483648.0,
+                                     -2147483649.0,
                                      std::numeric_limits<double>::quiet_NaN(),
                                      std::numeric_limits<double>::infinity(),
                                      -std::numeric_limits<double>::infinity(),
                                      std::numeric_limits<double>::denorm_min(),
                                      std::numeric_limits<double>::max()};
-    static const LONG longs[] = {0, 1, -1, 30, 128, 256, 1000, INT32_MAX, INT32_MIN, INT32_MIN + 1, 0x7FFFFFF0,
-                                 int32_t(0x80000005)};
+    static const LONG longs[] = {
+        0, 1, -1, 30, 128, 256, 1000, INT32_MAX, INT32_MIN, INT32_MIN + 1, 0x7FFFFFF0, int32_t(0x80000005)};
     switch (Pick(26)) {
       case 0: *what = "VT_EMPTY"; break;
-      case 1: v.vt = VT_NULL; *what = "VT_NULL"; break;
+      case 1:
+        v.vt = VT_NULL;
+        *what = "VT_NULL";
+        break;
       case 2: {
         static const SHORT shorts[] = {0, 1, -1, 7, SHRT_MAX, SHRT_MIN};
         v.vt = VT_I2;
@@ -158,8 +187,18 @@ class CCallMaker {
       }
       case 8:
       case 9: {
-        static const wchar_t* texts[] = {L"", L"3", L" 12 ", L"-5", L"1e3", L"0x10", L"many", L"128.5",
-                                         L"\u6ce2\u5f62", L"\u00e9t\u00e9", L"NaN", L"99999999999999999999"};
+        static const wchar_t* texts[] = {L"",
+                                         L"3",
+                                         L" 12 ",
+                                         L"-5",
+                                         L"1e3",
+                                         L"0x10",
+                                         L"many",
+                                         L"128.5",
+                                         L"\u6ce2\u5f62",
+                                         L"\u00e9t\u00e9",
+                                         L"NaN",
+                                         L"99999999999999999999"};
         v.vt = VT_BSTR;
         const size_t k = Pick(std::size(texts) + 6);
         if (k < std::size(texts)) {
@@ -169,7 +208,10 @@ class CCallMaker {
           v.bstrVal = nullptr;  // a null BSTR is the empty string
           *what = "VT_BSTR null";
         } else if (k == std::size(texts) + 1) {
-          v.bstrVal = Text(std::wstring(L"12\0" L"34", 5));
+          v.bstrVal =
+              Text(std::wstring(L"12\0"
+                                L"34",
+                                5));
           *what = "VT_BSTR with a NUL";
         } else if (k == std::size(texts) + 2) {
           v.bstrVal = Text(std::wstring(200000, L'7'));
@@ -282,7 +324,8 @@ class CCallMaker {
         break;
       }
       case 22: {
-        static const VARTYPE refs[] = {VT_BSTR, VT_R8, VT_R4, VT_I2, VT_DISPATCH, VT_UNKNOWN, VT_BOOL, VT_DECIMAL};
+        static const VARTYPE refs[] = {VT_BSTR,     VT_R8,      VT_R4,   VT_I2,
+                                       VT_DISPATCH, VT_UNKNOWN, VT_BOOL, VT_DECIMAL};
         v.vt = VT_BYREF | refs[Pick(std::size(refs))];
         v.byref = nullptr;
         *what = "VT_BYREF|" + std::to_string(v.vt & VT_TYPEMASK) + " null";
@@ -300,7 +343,8 @@ class CCallMaker {
         break;
       }
       case 24: {
-        static const VARTYPE odd[] = {0x7FFF, VT_VECTOR | VT_I4, VT_RECORD, VT_PTR, VT_LPWSTR, VT_HRESULT, 100};
+        static const VARTYPE odd[] = {0x7FFF,    VT_VECTOR | VT_I4, VT_RECORD, VT_PTR,
+                                      VT_LPWSTR, VT_HRESULT,        100};
         v.vt = odd[Pick(std::size(odd))];
         v.llVal = 0;
         *what = "odd vt " + std::to_string(v.vt);
@@ -346,8 +390,8 @@ bool Clean(HRESULT hr) {
 std::string OcxDispatchFuzz::Run(CCall& c, std::string* before, bool* taken) {
   for (auto& cell : c.cells) c.cellsBefore.push_back(*cell);
   for (auto& v : c.inner) c.innerBefore.push_back(Describe(*v));
-  DISPPARAMS p{c.nullArgs ? nullptr : c.args.data(), c.nullNamed ? nullptr : c.named.data(), UINT(c.args.size()),
-               UINT(c.named.size())};
+  DISPPARAMS p{c.nullArgs ? nullptr : c.args.data(), c.nullNamed ? nullptr : c.named.data(),
+               UINT(c.args.size()), UINT(c.named.size())};
   VARIANT result;
   ::VariantInit(&result);
   result.vt = VT_I4;  // what a caller left there: the call starts it afresh
@@ -355,9 +399,9 @@ std::string OcxDispatchFuzz::Run(CCall& c, std::string* before, bool* taken) {
   EXCEPINFO excep{};
   UINT argErr = 0xDEAD;
   watchdog_.Start(&c.text);
-  const HRESULT hr = Control()->Invoke(c.id, IID_NULL, LOCALE_USER_DEFAULT, c.flags, c.nullParams ? nullptr : &p,
-                                       c.wantResult ? &result : nullptr, c.wantExcep ? &excep : nullptr,
-                                       c.wantArgErr ? &argErr : nullptr);
+  const HRESULT hr = Control()->Invoke(c.id, IID_NULL, LOCALE_USER_DEFAULT, c.flags,
+                                       c.nullParams ? nullptr : &p, c.wantResult ? &result : nullptr,
+                                       c.wantExcep ? &excep : nullptr, c.wantArgErr ? &argErr : nullptr);
   watchdog_.Stop();
   std::ostringstream why;
   if (!Clean(hr)) why << "answered 0x" << std::hex << hr << std::dec << "; ";
@@ -371,13 +415,15 @@ std::string OcxDispatchFuzz::Run(CCall& c, std::string* before, bool* taken) {
   ::SysFreeString(excep.bstrSource);
   ::SysFreeString(excep.bstrHelpFile);
   if (FAILED(hr)) {
-    if (c.wantResult && result.vt != VT_EMPTY) why << "a failed call left a result of vt " << result.vt << "; ";
+    if (c.wantResult && result.vt != VT_EMPTY)
+      why << "a failed call left a result of vt " << result.vt << "; ";
     for (size_t k = 0; k < c.cells.size(); ++k)
       if (*c.cells[k] != c.cellsBefore[k]) why << "a failed call wrote a by-reference cell; ";
     for (size_t k = 0; k < c.inner.size(); ++k)
       if (Describe(*c.inner[k]) != c.innerBefore[k]) why << "a failed call changed a by-reference VARIANT; ";
     const std::string after = Observe();
-    if (after != *before) why << "a failed call changed the control:\n-- before\n" << *before << "-- after\n" << after;
+    if (after != *before)
+      why << "a failed call changed the control:\n-- before\n" << *before << "-- after\n" << after;
   } else {
     *taken = true;
     *before = Observe();
@@ -438,7 +484,8 @@ TEST_F(OcxDispatchFuzz, TheHostCorpusThroughRealVariants) {
 
   std::vector<std::filesystem::path> scripts;
   for (const char* folder : {"fuzz/corpus/fuzz_host", "fuzz/regressions/fuzz_host"})
-    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(TRELVOX_SOURCE_TREE) / folder))
+    for (const auto& e :
+         std::filesystem::directory_iterator(std::filesystem::path(TRELVOX_SOURCE_TREE) / folder))
       if (e.path().extension() == ".host") scripts.push_back(e.path());
   std::sort(scripts.begin(), scripts.end());
   ASSERT_GE(scripts.size(), 5u);
@@ -495,7 +542,8 @@ TEST_F(OcxDispatchFuzz, TheHostCorpusThroughRealVariants) {
       }
       // The two methods that answer through their arguments get cells of the caller's.
       if (!put && !get && w.size() == 2 &&
-          (trelvox::EqualsNoCase(w[1], "GetScrollRanges") || trelvox::EqualsNoCase(w[1], "GetCurSelectionRange")))
+          (trelvox::EqualsNoCase(w[1], "GetScrollRanges") ||
+           trelvox::EqualsNoCase(w[1], "GetCurSelectionRange")))
         for (int k = 0; k < 2; ++k) {
           c.cells.push_back(std::make_unique<LONG>(LONG(0x1234)));
           args.push_back(LongRef(c.cells.back().get()));

@@ -41,7 +41,9 @@ class CEventSink final : public IDispatch {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* p, VARIANT*, EXCEPINFO* e,
                                    UINT*) override {
     std::wstring line = std::to_wstring(id) + L":";
@@ -98,8 +100,8 @@ class CPropertySink final : public IPropertyNotifySink {
   std::vector<std::wstring> calls;
 };
 
-const std::vector<std::wstring> kFirstLoad = {L"1:Building Peaks", L"2:0",   L"2:50",
-                                              L"2:100",            L"2:100", L"1:File Loaded"};
+const std::vector<std::wstring> kFirstLoad = {L"1:Building Peaks", L"2:0", L"2:50", L"2:100", L"2:100",
+                                              L"1:File Loaded"};
 
 class OcxEvents : public Ocx {
  protected:
@@ -116,7 +118,9 @@ class OcxEvents : public Ocx {
   }
   IConnectionPointContainer* Container() {
     if (!container_) {
-      EXPECT_EQ(Control()->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container_)), S_OK);
+      EXPECT_EQ(
+          Control()->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container_)),
+          S_OK);
     }
     return container_;
   }
@@ -305,7 +309,8 @@ TEST_F(OcxEvents, ASinkConnectedByTheSystemsAtlIsTold) {
   HMODULE atl = ::LoadLibraryW(L"atl.dll");
   ASSERT_NE(atl, nullptr);
   auto advise = reinterpret_cast<AdviseFn>(reinterpret_cast<void (*)()>(::GetProcAddress(atl, "AtlAdvise")));
-  auto unadvise = reinterpret_cast<UnadviseFn>(reinterpret_cast<void (*)()>(::GetProcAddress(atl, "AtlUnadvise")));
+  auto unadvise =
+      reinterpret_cast<UnadviseFn>(reinterpret_cast<void (*)()>(::GetProcAddress(atl, "AtlUnadvise")));
   ASSERT_NE(advise, nullptr);
   ASSERT_NE(unadvise, nullptr);
 
@@ -650,8 +655,8 @@ TEST_F(OcxFont, BackColorIsAnOleColorAndTakesSystemColours) {
         }
         ref->Release();
       }
-      found.push_back(std::to_wstring(fd->memid) + L" " + (name ? name : L"vt " + std::to_wstring(t->vt)) + prefix +
-                      from);
+      found.push_back(std::to_wstring(fd->memid) + L" " + (name ? name : L"vt " + std::to_wstring(t->vt)) +
+                      prefix + from);
       ::SysFreeString(name);
     }
     info->ReleaseFuncDesc(fd);

@@ -33,7 +33,8 @@ class CSink final : public IDispatch {
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
-    if (::IsEqualIID(iid, IID_IUnknown) || ::IsEqualIID(iid, IID_IDispatch) || ::IsEqualIID(iid, EventsIid())) {
+    if (::IsEqualIID(iid, IID_IUnknown) || ::IsEqualIID(iid, IID_IDispatch) ||
+        ::IsEqualIID(iid, EventsIid())) {
       *out = static_cast<IDispatch*>(this);
       AddRef();
       return S_OK;
@@ -47,7 +48,9 @@ class CSink final : public IDispatch {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT*, EXCEPINFO*,
                                    UINT*) override {
     if (!p || p->cArgs != 1) return S_OK;
@@ -70,7 +73,8 @@ class OcxFileChanges : public OcxObserved {
   void SetUp() override {
     OcxObserved::SetUp();
     IConnectionPointContainer* container = nullptr;
-    ASSERT_EQ(Control()->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)), S_OK);
+    ASSERT_EQ(Control()->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)),
+              S_OK);
     ASSERT_EQ(container->FindConnectionPoint(EventsIid(), &point_), S_OK);
     container->Release();
     ASSERT_EQ(point_->Advise(&sink_, &cookie_), S_OK);
@@ -109,8 +113,9 @@ class OcxFileChanges : public OcxObserved {
 
 // Sets the file's length, through a handle that shares everything (the control has it open).
 void SetLength(const std::string& path, LONGLONG length) {
-  HANDLE h = ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h =
+      ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE) << ::GetLastError();
   LARGE_INTEGER at;
   at.QuadPart = length;
@@ -182,7 +187,8 @@ TEST_F(OcxFileChanges, AChangedFileWithTheSameLengthAndTimeIsBuiltAgain) {
   const std::string copy = dir_.File("copy.wav");
   trelvox::WriteWave(copy, data);
   ASSERT_TRUE(trelvox::SetLastWriteTime(copy, t));
-  ASSERT_TRUE(::MoveFileExW(Wide(copy).c_str(), Wide(wave).c_str(), MOVEFILE_REPLACE_EXISTING)) << ::GetLastError();
+  ASSERT_TRUE(::MoveFileExW(Wide(copy).c_str(), Wide(wave).c_str(), MOVEFILE_REPLACE_EXISTING))
+      << ::GetLastError();
   ASSERT_EQ(Load(wave), S_OK);
   EXPECT_TRUE(Built());
   ASSERT_EQ(Load(wave), S_OK);
@@ -191,8 +197,8 @@ TEST_F(OcxFileChanges, AChangedFileWithTheSameLengthAndTimeIsBuiltAgain) {
   // The same file written again in place.
   const int64_t then = IdentityOf(wave).changeTime;
   {
-    trelvox::CFile f(wave, trelvox::CFile::modeWrite | trelvox::CFile::modeCreate | trelvox::CFile::modeNoTruncate |
-                               trelvox::CFile::typeBinary);
+    trelvox::CFile f(wave, trelvox::CFile::modeWrite | trelvox::CFile::modeCreate |
+                               trelvox::CFile::modeNoTruncate | trelvox::CFile::typeBinary);
     f.Seek(40 + 4 * 600, trelvox::CFile::begin);
     const std::string nine = trelvox::Le32(9);
     f.Write(nine.data(), trelvox::UINT(nine.size()));
@@ -219,13 +225,14 @@ TEST_F(OcxFileChanges, AFullDiskForThePeakFileFailsTheLoadAndKeepsTheState) {
 
   // Fill it.
   const std::string filler = full + "\\filler";
-  HANDLE h = ::CreateFileW(Wide(filler).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+  HANDLE h = ::CreateFileW(Wide(filler).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE) << ::GetLastError();
   const std::string page(4096, 'f');
   DWORD written = 0;
   int pages = 0;
-  while (pages < 100000 && ::WriteFile(h, page.data(), DWORD(page.size()), &written, nullptr) && written == page.size())
+  while (pages < 100000 && ::WriteFile(h, page.data(), DWORD(page.size()), &written, nullptr) &&
+         written == page.size())
     ++pages;
   ::CloseHandle(h);
   ASSERT_LT(pages, 100000) << "the file system did not fill";
@@ -248,7 +255,8 @@ TEST_F(OcxFileChanges, AFullDiskForThePeakFileFailsTheLoadAndKeepsTheState) {
   ASSERT_NE(find, INVALID_HANDLE_VALUE);
   std::vector<std::wstring> names;
   do {
-    if (std::wstring(data.cFileName) != L"." && std::wstring(data.cFileName) != L"..") names.push_back(data.cFileName);
+    if (std::wstring(data.cFileName) != L"." && std::wstring(data.cFileName) != L"..")
+      names.push_back(data.cFileName);
   } while (::FindNextFileW(find, &data));
   ::FindClose(find);
   EXPECT_EQ(names, std::vector<std::wstring>{L"filler"});

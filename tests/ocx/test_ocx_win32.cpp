@@ -79,7 +79,8 @@ TEST_F(Ocx, ArgumentsAreCoercedOrRefusedWithTheirIndex) {
             DISP_E_TYPEMISMATCH);
   EXPECT_EQ(argErr, 1u);
   argErr = 99;
-  EXPECT_EQ(Call(L"ScaleHeight", DISPATCH_PROPERTYPUT, {word}, nullptr, nullptr, &argErr), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(Call(L"ScaleHeight", DISPATCH_PROPERTYPUT, {word}, nullptr, nullptr, &argErr),
+            DISP_E_TYPEMISMATCH);
   EXPECT_EQ(argErr, 0u);
   ::VariantClear(&word);
   EXPECT_EQ(Call(L"GetCurSelectionRange", DISPATCH_METHOD, {LongRef(&a)}), DISP_E_BADPARAMCOUNT);

@@ -70,9 +70,10 @@ class CFrame final : public IOleInPlaceFrame {
 class CSite final : public CClientSite {
  public:
   explicit CSite(bool ambients = true)
-      : CClientSite(::CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, kWidth,
-                                      kHeight, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr),
-                    ambients),
+      : CClientSite(
+            ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, kWidth,
+                              kHeight, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr),
+            ambients),
         frame(log) {}
   ~CSite() override {
     if (form) ::DestroyWindow(form);
@@ -99,7 +100,8 @@ class CAdviseSink final : public IAdviseSinkEx {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     *out = nullptr;
-    if (::IsEqualIID(iid, IID_IUnknown) || ::IsEqualIID(iid, IID_IAdviseSink) || ::IsEqualIID(iid, IID_IAdviseSinkEx)) {
+    if (::IsEqualIID(iid, IID_IUnknown) || ::IsEqualIID(iid, IID_IAdviseSink) ||
+        ::IsEqualIID(iid, IID_IAdviseSinkEx)) {
       *out = static_cast<IAdviseSinkEx*>(this);
       AddRef();
       return S_OK;
@@ -150,8 +152,11 @@ class CSinks final : public IDispatch, public IPropertyNotifySink {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                   UINT*) override {
     ++events;
     return S_OK;
   }
@@ -261,8 +266,14 @@ TEST_F(OcxOle, QuickActivationSitesTheControlConnectsTheSinksAndAnswers) {
       container.pUnkEventSink = static_cast<IDispatch*>(&sinks);
       container.dwAmbientFlags = c.ambientFlags;
       container.colorBack = 0x00123456;
-      FONTDESC fontDesc{sizeof(FONTDESC), const_cast<LPOLESTR>(L"Arial"), CY{{120000, 0}}, FW_BOLD, ANSI_CHARSET,
-                        FALSE, FALSE, FALSE};
+      FONTDESC fontDesc{sizeof(FONTDESC),
+                        const_cast<LPOLESTR>(L"Arial"),
+                        CY{{120000, 0}},
+                        FW_BOLD,
+                        ANSI_CHARSET,
+                        FALSE,
+                        FALSE,
+                        FALSE};
       IFont* font = nullptr;
       ASSERT_EQ(::OleCreateFontIndirect(&fontDesc, IID_IFont, reinterpret_cast<void**>(&font)), S_OK);
       container.pFont = font;
@@ -319,7 +330,8 @@ TEST_F(OcxOle, QuickActivationSitesTheControlConnectsTheSinksAndAnswers) {
       EXPECT_EQ(sinks.changed, std::vector<DISPID>{kBackColor});
 
       // The cookies are those of the connection points.
-      IConnectionPointContainer* points = As<IConnectionPointContainer>(unknown, IID_IConnectionPointContainer);
+      IConnectionPointContainer* points =
+          As<IConnectionPointContainer>(unknown, IID_IConnectionPointContainer);
       for (auto [iid, cookie] : {std::pair{EventsIid(), answer.dwEventCookie},
                                  std::pair{IID_IPropertyNotifySink, answer.dwPropNotifyCookie}}) {
         IConnectionPoint* point = nullptr;
@@ -631,7 +643,8 @@ TEST_F(OcxOle, EventsAreDroppedWhileFrozenAndTheFreezesAreCounted) {
   ASSERT_EQ(point->Advise(static_cast<IDispatch*>(&sink), &cookie), S_OK);
   IOleControl* ole = Facet<IOleControl>(IID_IOleControl);
   // (freeze +1 / thaw -1, whether a load's events then reach the sink)
-  const std::pair<BOOL, bool> steps[] = {{TRUE, false}, {TRUE, false}, {FALSE, false}, {FALSE, true}, {FALSE, true}};
+  const std::pair<BOOL, bool> steps[] = {
+      {TRUE, false}, {TRUE, false}, {FALSE, false}, {FALSE, true}, {FALSE, true}};
   for (auto [freeze, told] : steps) {
     EXPECT_EQ(ole->FreezeEvents(freeze), S_OK);
     const int before = sink.events;

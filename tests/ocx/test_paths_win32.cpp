@@ -15,7 +15,8 @@ using namespace ocx_client;
 // (The tests' WriteFileBytes opens narrow paths in the ANSI code page, so a name outside it is
 // written through the wide call here.)
 void WriteWide(const std::wstring& path, const std::string& bytes) {
-  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h =
+      ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   DWORD written = 0;
   EXPECT_TRUE(::WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr));
@@ -56,10 +57,10 @@ TEST_F(OcxPaths, BadPathsAreRefusedAndTheLoadedFileStays) {
   const std::wstring folder = Wide(dir_.Path());
   const std::wstring cases[] = {
       L"",
-      folder,                                   // a directory
-      L"NUL",                                   // a device: nothing to read
-      L"\\\\.\\pipe\\trelvox-no-such-pipe",     // a pipe nobody serves
-      good_ + L":extra",                        // an alternate stream that is not there
+      folder,                                // a directory
+      L"NUL",                                // a device: nothing to read
+      L"\\\\.\\pipe\\trelvox-no-such-pipe",  // a pipe nobody serves
+      good_ + L":extra",                     // an alternate stream that is not there
       folder + L"\\missing.wav",
       folder + L"\\" + std::wstring(300, L'a') + L".wav",  // longer than MAX_PATH
       std::wstring(40000, L'x'),
@@ -76,8 +77,8 @@ TEST_F(OcxPaths, BadPathsAreRefusedAndTheLoadedFileStays) {
 
 TEST_F(OcxPaths, LongAndNonLatinNamesOfRealFilesLoad) {
   const std::string data(44100 * 4, '\0');  // 1 second
-  for (const std::string& name : {std::string("\xe6\xb3\xa2\xe5\xbd\xa2 \xc3\xa9t\xc3\xa9.wav"),
-                                  std::string(200, 'n') + ".wav"}) {
+  for (const std::string& name :
+       {std::string("\xe6\xb3\xa2\xe5\xbd\xa2 \xc3\xa9t\xc3\xa9.wav"), std::string(200, 'n') + ".wav"}) {
     const std::string path = dir_.File(name);
     WriteWide(Wide(path), trelvox::Header40() + data);
     std::wstring message;

@@ -101,7 +101,8 @@ class CPageSite final : public CTestObject<IPropertyPageSite> {
 // medium does; it says nothing of how far the failed read moved.
 class CFailingStream final : public CTestObject<IStream> {
  public:
-  CFailingStream(IStream* inner, int goodReads) : CTestObject(IID_IStream), inner_(inner), goodReads_(goodReads) {}
+  CFailingStream(IStream* inner, int goodReads)
+      : CTestObject(IID_IStream), inner_(inner), goodReads_(goodReads) {}
   HRESULT STDMETHODCALLTYPE Read(void* out, ULONG n, ULONG* got) override {
     if (goodReads_-- > 0) return inner_->Read(out, n, got);
     ULONG half = 0;
@@ -109,7 +110,9 @@ class CFailingStream final : public CTestObject<IStream> {
     if (got) *got = 0;
     return STG_E_READFAULT;
   }
-  HRESULT STDMETHODCALLTYPE Write(const void* in, ULONG n, ULONG* done) override { return inner_->Write(in, n, done); }
+  HRESULT STDMETHODCALLTYPE Write(const void* in, ULONG n, ULONG* done) override {
+    return inner_->Write(in, n, done);
+  }
   HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER by, DWORD from, ULARGE_INTEGER* at) override {
     return inner_->Seek(by, from, at);
   }
@@ -186,7 +189,8 @@ class OcxPersist : public Ocx {
       ASSERT_EQ(Call(win32Name(s.name).c_str(), DISPATCH_PROPERTYPUT, {Long(s.value)}), S_OK) << s.name;
   }
   void ExpectSettings(IDispatch* control) {
-    for (const auto& s : stream_form::kSettings) EXPECT_EQ(GetOf(control, win32Name(s.name).c_str()), s.value) << s.name;
+    for (const auto& s : stream_form::kSettings)
+      EXPECT_EQ(GetOf(control, win32Name(s.name).c_str()), s.value) << s.name;
   }
   static std::wstring win32Name(const char* name) { return std::wstring(name, name + std::strlen(name)); }
   // The control's stream form through IPersistStreamInit::Save.
@@ -248,7 +252,9 @@ TEST_F(OcxPersist, StreamSaveWritesTheControlsStreamFormAndClearsDirtyWhenAsked)
   ILockBytes* lock = nullptr;
   ASSERT_EQ(::CreateILockBytesOnHGlobal(nullptr, TRUE, &lock), S_OK);
   IStorage* stg = nullptr;
-  ASSERT_EQ(::StgCreateDocfileOnILockBytes(lock, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &stg), S_OK);
+  ASSERT_EQ(
+      ::StgCreateDocfileOnILockBytes(lock, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &stg),
+      S_OK);
   IStream* readOnly = nullptr;
   ASSERT_EQ(stg->CreateStream(L"x", STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &readOnly), S_OK);
   readOnly->Release();
@@ -374,11 +380,12 @@ TEST_F(OcxPersist, PropertyBagHoldsTypedValuesAndLoadsThemIntoASecondControl) {
   ps->Release();
   pb->Release();
 
-  std::vector<std::wstring> names = {L"_Version", L"_ExtentX", L"_ExtentY", L"BackColor", L"Font",
-                                     L"Waveform", L"DB", L"Divider", L"ScaleBackround", L"ScaleTicks",
-                                     L"ScaleNumbers", L"TrackBack", L"TrackPen", L"SelectWavePen",
-                                     L"SelectBkPen", L"MinTickSize", L"MajTickSize", L"MinTickInterval",
-                                     L"MajTickInterval", L"ScaleHeight", L"TrackerHeight"};
+  std::vector<std::wstring> names = {
+      L"_Version",     L"_ExtentX",    L"_ExtentY",        L"BackColor",       L"Font",
+      L"Waveform",     L"DB",          L"Divider",         L"ScaleBackround",  L"ScaleTicks",
+      L"ScaleNumbers", L"TrackBack",   L"TrackPen",        L"SelectWavePen",   L"SelectBkPen",
+      L"MinTickSize",  L"MajTickSize", L"MinTickInterval", L"MajTickInterval", L"ScaleHeight",
+      L"TrackerHeight"};
   EXPECT_EQ(bag.order, names);
   for (const auto& n : names)
     if (n != L"Font") {
@@ -429,7 +436,8 @@ TEST_F(OcxPersist, PropertyBagTakesValuesAsContainersWriteThem) {
   bag.Put(L"TrackerHeight", Double(-3));
   bag.Put(L"Font", Text(L"Courier New,12,bold,italic"));
   auto* pb = As<IPersistPropertyBag>(Control(), IID_IPersistPropertyBag);
-  ASSERT_EQ(pb->Load(&bag, nullptr), S_OK) << std::string(ErrorDescription().begin(), ErrorDescription().end());
+  ASSERT_EQ(pb->Load(&bag, nullptr), S_OK)
+      << std::string(ErrorDescription().begin(), ErrorDescription().end());
   pb->Release();
   EXPECT_EQ(GetOf(Control(), L"BackColor"), LONG(0x8000000Fu));
   EXPECT_EQ(GetOf(Control(), L"Waveform"), 0x00112233);
@@ -443,8 +451,14 @@ TEST_F(OcxPersist, PropertyBagTakesValuesAsContainersWriteThem) {
   EXPECT_EQ(std::string(bytes.begin() + 23, bytes.begin() + 23 + face.size()), face);
 
   // A font object, as another control's bag may hold it: taken with the parts it reports.
-  FONTDESC desc{sizeof(FONTDESC), const_cast<LPOLESTR>(L"MS Sans Serif"), {}, FW_NORMAL, DEFAULT_CHARSET,
-                FALSE, TRUE, FALSE};
+  FONTDESC desc{sizeof(FONTDESC),
+                const_cast<LPOLESTR>(L"MS Sans Serif"),
+                {},
+                FW_NORMAL,
+                DEFAULT_CHARSET,
+                FALSE,
+                TRUE,
+                FALSE};
   desc.cySize.int64 = 100000;  // 10 points
   IFont* object = nullptr;
   ASSERT_EQ(::OleCreateFontIndirect(&desc, IID_IFont, reinterpret_cast<void**>(&object)), S_OK);
@@ -530,7 +544,9 @@ TEST_F(OcxPersist, StorageHoldsTheStreamFormInItsContentsStream) {
   ILockBytes* bytes = nullptr;
   ASSERT_EQ(::CreateILockBytesOnHGlobal(nullptr, TRUE, &bytes), S_OK);
   IStorage* stg = nullptr;
-  ASSERT_EQ(::StgCreateDocfileOnILockBytes(bytes, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &stg), S_OK);
+  ASSERT_EQ(
+      ::StgCreateDocfileOnILockBytes(bytes, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &stg),
+      S_OK);
 
   auto* ps = As<IPersistStorage>(Control(), IID_IPersistStorage);
   EXPECT_EQ(ps->SaveCompleted(nullptr), E_UNEXPECTED);
@@ -564,7 +580,8 @@ TEST_F(OcxPersist, StorageHoldsTheStreamFormInItsContentsStream) {
 
   // A storage without the stream.
   IStorage* empty = nullptr;
-  ASSERT_EQ(stg->CreateStorage(L"Other", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &empty), S_OK);
+  ASSERT_EQ(stg->CreateStorage(L"Other", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &empty),
+            S_OK);
   IDispatch* third = nullptr;
   ASSERT_EQ(factory_->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&third)), S_OK);
   auto* ps3 = As<IPersistStorage>(third, IID_IPersistStorage);
@@ -597,8 +614,9 @@ TEST_F(OcxPersist, AStorageSavedElsewhereIsCurrentOnlyOnceTheContainerHandsItBac
     IStorage* stg[2] = {};
     for (int i = 0; i < 2; ++i) {
       ASSERT_EQ(::CreateILockBytesOnHGlobal(nullptr, TRUE, &bytes[i]), S_OK);
-      ASSERT_EQ(::StgCreateDocfileOnILockBytes(bytes[i], STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
-                                               &stg[i]), S_OK);
+      ASSERT_EQ(::StgCreateDocfileOnILockBytes(bytes[i], STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
+                                               0, &stg[i]),
+                S_OK);
     }
     IDispatch* control = nullptr;
     ASSERT_EQ(factory_->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&control)), S_OK);
@@ -644,7 +662,8 @@ TEST_F(OcxPersist, ThePagesClassObjectMakesAPageWithItsDialog) {
   IPropertyPage* page = nullptr;
   ASSERT_EQ(pageFactory->CreateInstance(nullptr, IID_IPropertyPage, reinterpret_cast<void**>(&page)), S_OK);
   IDispatch* notDispatch = nullptr;
-  EXPECT_EQ(pageFactory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&notDispatch)), E_NOINTERFACE);
+  EXPECT_EQ(pageFactory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&notDispatch)),
+            E_NOINTERFACE);
   pageFactory->Release();
 
   PROPPAGEINFO info{};
@@ -666,8 +685,8 @@ TEST_F(OcxPersist, ThePagesClassObjectMakesAPageWithItsDialog) {
   EXPECT_EQ(page->IsPageDirty(), S_FALSE);
   EXPECT_EQ(page->Show(SW_SHOW), E_UNEXPECTED);  // no window yet
 
-  HWND frame = ::CreateWindowExW(0, L"STATIC", L"frame", WS_OVERLAPPEDWINDOW, 0, 0, 500, 300, nullptr, nullptr,
-                                 nullptr, nullptr);
+  HWND frame = ::CreateWindowExW(0, L"STATIC", L"frame", WS_OVERLAPPEDWINDOW, 0, 0, 500, 300, nullptr,
+                                 nullptr, nullptr, nullptr);
   ASSERT_NE(frame, nullptr);
   RECT rc{10, 20, 385, 121};
   ASSERT_EQ(page->Activate(frame, &rc, FALSE), S_OK);

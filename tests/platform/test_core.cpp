@@ -6,9 +6,9 @@
 #include <set>
 #include <thread>
 
+#include "framework/propexchange.h"
 #include "platform/file.h"
 #include "platform/parse.h"
-#include "framework/propexchange.h"
 #include "platform/system.h"
 #include "support/support.h"
 
@@ -176,11 +176,18 @@ TEST(Parse, IntegersAreWholeInRangeTextOnly) {
     bool ok;
     int64_t value;
   } cases[] = {
-      {"42", 0, 100, true, 42},         {"-7", -10, 10, true, -7},   {"0x1F", 0, 255, true, 31},
-      {"010", 0, 100, true, 8},         {"2147483647", INT32_MIN, INT32_MAX, true, INT32_MAX},
-      {"2147483648", INT32_MIN, INT32_MAX, false, 0},                 {"", 0, 1, false, 0},
-      {"12x", 0, 100, false, 0},        {"x", 0, 100, false, 0},     {"101", 0, 100, false, 0},
-      {"99999999999999999999", INT64_MIN, INT64_MAX, false, 0},       {"4 ", 0, 9, false, 0},
+      {"42", 0, 100, true, 42},
+      {"-7", -10, 10, true, -7},
+      {"0x1F", 0, 255, true, 31},
+      {"010", 0, 100, true, 8},
+      {"2147483647", INT32_MIN, INT32_MAX, true, INT32_MAX},
+      {"2147483648", INT32_MIN, INT32_MAX, false, 0},
+      {"", 0, 1, false, 0},
+      {"12x", 0, 100, false, 0},
+      {"x", 0, 100, false, 0},
+      {"101", 0, 100, false, 0},
+      {"99999999999999999999", INT64_MIN, INT64_MAX, false, 0},
+      {"4 ", 0, 9, false, 0},
   };
   for (const Case& c : cases) {
     int64_t v = -1;

@@ -116,14 +116,38 @@ TEST(LineTo, DrawsFromTheStartUpToButNotIncludingTheEnd) {
       {"down", {6, 0}, {6, 4}, {"......#.", "......#.", "......#.", "......#.", "........", "........"}},
       {"up", {7, 5}, {7, 2}, {"........", "........", "........", ".......#", ".......#", ".......#"}},
       {"diagonal", {0, 0}, {4, 4}, {"#.......", ".#......", "..#.....", "...#....", "........", "........"}},
-      {"zero length", {3, 3}, {3, 3}, {"........", "........", "........", "........", "........", "........"}},
-      {"from far left", {-20, 3}, {3, 3}, {"........", "........", "........", "###.....", "........", "........"}},
-      {"to far right", {0, 5}, {2000000000, 5}, {"........", "........", "........", "........", "........", "########"}},
-      {"across, far both ways", {-2000000000, 4}, {2000000000, 4}, {"........", "........", "........", "........", "########", "........"}},
-      {"vertical, far both ways", {2, 2000000000}, {2, -2000000000}, {"..#.....", "..#.....", "..#.....", "..#.....", "..#.....", "..#....."}},
-      {"far diagonal", {-1000000000, -1000000000}, {1000000000, 1000000000}, {"#.......", ".#......", "..#.....", "...#....", "....#...", ".....#.."}},
-      {"entirely off", {-50, -10}, {100, -1}, {"........", "........", "........", "........", "........", "........"}},
-      {"end inside excluded", {-4, 0}, {0, 0}, {"........", "........", "........", "........", "........", "........"}},
+      {"zero length",
+       {3, 3},
+       {3, 3},
+       {"........", "........", "........", "........", "........", "........"}},
+      {"from far left",
+       {-20, 3},
+       {3, 3},
+       {"........", "........", "........", "###.....", "........", "........"}},
+      {"to far right",
+       {0, 5},
+       {2000000000, 5},
+       {"........", "........", "........", "........", "........", "########"}},
+      {"across, far both ways",
+       {-2000000000, 4},
+       {2000000000, 4},
+       {"........", "........", "........", "........", "########", "........"}},
+      {"vertical, far both ways",
+       {2, 2000000000},
+       {2, -2000000000},
+       {"..#.....", "..#.....", "..#.....", "..#.....", "..#.....", "..#....."}},
+      {"far diagonal",
+       {-1000000000, -1000000000},
+       {1000000000, 1000000000},
+       {"#.......", ".#......", "..#.....", "...#....", "....#...", ".....#.."}},
+      {"entirely off",
+       {-50, -10},
+       {100, -1},
+       {"........", "........", "........", "........", "........", "........"}},
+      {"end inside excluded",
+       {-4, 0},
+       {0, 0},
+       {"........", "........", "........", "........", "........", "........"}},
   };
   for (const Case& c : cases) {
     CBitmap b(8, 6, kPaper);
@@ -156,8 +180,8 @@ TEST(LineTo, ClippedLinesMatchTheWholeLine) {
     bigDc.MoveTo(a.x + kShift, a.y + kShift);
     bigDc.LineTo(z.x + kShift, z.y + kShift);
 
-    const std::string where = std::to_string(a.x) + "," + std::to_string(a.y) + " -> " +
-                              std::to_string(z.x) + "," + std::to_string(z.y);
+    const std::string where = std::to_string(a.x) + "," + std::to_string(a.y) + " -> " + std::to_string(z.x) +
+                              "," + std::to_string(z.y);
     for (int y = 0; y < kSmall; ++y)
       for (int x = 0; x < kSmall; ++x)
         ASSERT_EQ(small.GetPixel(x, y), big.GetPixel(x + kShift, y + kShift)) << where;
@@ -184,7 +208,8 @@ TEST(LineTo, ClippedLinesMatchTheWholeLine) {
 TEST(LineTo, FarEndsFollowTheSameSlopeAsNearOnes) {
   // Lines through the middle of the bitmap, once from and to nearby points, once from and to
   // points two billion pixels away along the same slope.
-  for (CPoint step : {CPoint(2, 1), CPoint(-2, 1), CPoint(1, 2), CPoint(3, -2), CPoint(-5, -4), CPoint(4, 5)}) {
+  for (CPoint step :
+       {CPoint(2, 1), CPoint(-2, 1), CPoint(1, 2), CPoint(3, -2), CPoint(-5, -4), CPoint(4, 5)}) {
     CBitmap nearBits(16, 16, kPaper), farBits(16, 16, kPaper);
     MemoryDC nearDc(&nearBits), farDc(&farBits);
     CPen pen(PS_SOLID, 1, kInk);
@@ -221,7 +246,8 @@ TEST(LineTo, HalfwayStepsTakeTheSmallerMinorCoordinate) {
     dc.SelectObject(&pen);
     dc.MoveTo(c.from);
     dc.LineTo(c.to);
-    EXPECT_EQ(Picture(b, kInk), c.picture) << c.from.x << "," << c.from.y << " to " << c.to.x << "," << c.to.y;
+    EXPECT_EQ(Picture(b, kInk), c.picture)
+        << c.from.x << "," << c.from.y << " to " << c.to.x << "," << c.to.y;
   }
 }
 
@@ -244,9 +270,18 @@ TEST(LineTo, PenStyles) {
   };
   const Case cases[] = {
       // The pattern starts over with each line: the second line begins at x = 9, the third at 12.
-      {PS_DOT, 1, {".................", "###...#########..", ".................", "................."}, {".................", "...###.........##", ".................", "................."}},
-      {PS_NULL, 1, {".................", ".................", ".................", "................."}, {".................", ".................", ".................", "................."}},
-      {PS_SOLID, 3, {"#################", "#################", "#################", "................."}, {".................", ".................", ".................", "................."}},
+      {PS_DOT,
+       1,
+       {".................", "###...#########..", ".................", "................."},
+       {".................", "...###.........##", ".................", "................."}},
+      {PS_NULL,
+       1,
+       {".................", ".................", ".................", "................."},
+       {".................", ".................", ".................", "................."}},
+      {PS_SOLID,
+       3,
+       {"#################", "#################", "#################", "................."},
+       {".................", ".................", ".................", "................."}},
   };
   for (const Case& c : cases) {
     CBitmap b(17, 4, kPaper);
@@ -279,7 +314,7 @@ TEST(FillSolidRect, FillsTheClippedHalfOpenRectangleAndSetsTheBackground) {
       {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, {0, 0, 10, 8}},
       {{5, 5, 2, 7}, {2, 5, 5, 7}},  // right < left: the corners sorted, as GDI does
       {{2, 6, 5, 3}, {2, 3, 5, 6}},  // bottom < top
-      {{4, 2, 4, 6}, {}},  // no width
+      {{4, 2, 4, 6}, {}},            // no width
       {kNoneRect, {}},
       {{12, 0, 20, 8}, {}},
   };
@@ -310,14 +345,14 @@ TEST(BitBlt, CopiesTheBlockClippedToBothBitmaps) {
     int x, y, w, h, xSrc, ySrc;
   };
   const Case cases[] = {
-      {1, 1, 3, 2, 2, 1},          // inside both
-      {-2, -1, 5, 4, 0, 0},        // target starts off the top left
-      {2, 2, 5, 5, -3, -1},        // source starts off the top left
-      {5, 3, 20, 20, 4, 2},        // runs off both bottom rights
+      {1, 1, 3, 2, 2, 1},    // inside both
+      {-2, -1, 5, 4, 0, 0},  // target starts off the top left
+      {2, 2, 5, 5, -3, -1},  // source starts off the top left
+      {5, 3, 20, 20, 4, 2},  // runs off both bottom rights
       {0, 0, INT32_MAX, INT32_MAX, 0, 0},
       {-100, -100, 300, 300, -100, -100},
       {3, 3, 0, 4, 0, 0},
-      {0, 0, 4, 4, 6, 0},          // source block entirely off
+      {0, 0, 4, 4, 6, 0},  // source block entirely off
   };
   const CBitmap source = Noise(6, 5, 3);
   for (const Case& c : cases) {
@@ -331,15 +366,16 @@ TEST(BitBlt, CopiesTheBlockClippedToBothBitmaps) {
         const bool inBlock = x >= c.x && x - int64_t(c.x) < c.w && y >= c.y && y - int64_t(c.y) < c.h;
         const bool inSource = sx >= 0 && sx < 6 && sy >= 0 && sy < 5;
         ASSERT_EQ(target.GetPixel(x, y), inBlock && inSource ? source.GetPixel(int(sx), int(sy)) : kPaper)
-            << c.x << "," << c.y << " " << c.w << "x" << c.h << " from " << c.xSrc << "," << c.ySrc
-            << " at " << x << "," << y;
+            << c.x << "," << c.y << " " << c.w << "x" << c.h << " from " << c.xSrc << "," << c.ySrc << " at "
+            << x << "," << y;
       }
     EXPECT_EQ(srcCopy, source);
   }
 }
 
 TEST(BitBlt, MovesOverlappingBlocksWithinOneBitmap) {
-  for (CPoint shift : {CPoint(3, 2), CPoint(-3, -2), CPoint(2, -1), CPoint(-1, 3), CPoint(4, 0), CPoint(0, -3)}) {
+  for (CPoint shift :
+       {CPoint(3, 2), CPoint(-3, -2), CPoint(2, -1), CPoint(-1, 3), CPoint(4, 0), CPoint(0, -3)}) {
     CBitmap b = Noise(12, 10, 5);
     const CBitmap before = b;
     MemoryDC dc(&b);
@@ -367,11 +403,11 @@ TEST(BitBlt, RefusesUnknownOperationsAndMissingBitmaps) {
 
 // Rectangles for the exclusive-or drawings, on a 12 x 10 bitmap.
 const CRect kXorRects[] = {
-    {2, 2, 8, 7},     {-3, -3, 4, 4},       {5, 0, 7, 10},  // two pixels wide, the usual cursor
-    {0, 4, 12, 5},    {3, 3, 4, 4},         {8, 2, 20, 30}, {3, 1, 5, 3},
-    {5, 5, 5, 9},     {6, 6, 2, 2},         kNoneRect,      {-100, -100, 100, 100},
-    {-5, 2, 40, 3},   {INT32_MIN, 0, INT32_MAX, 10}, {4, 1, 5, 8},  // one pixel wide
-    {6, 2, 2, 7},     {1, 8, 9, 3},         {2, 3, 9, 9},   {3, 2, 8, 9},  // unordered; parities
+    {2, 2, 8, 7},  {-3, -3, 4, 4}, {5, 0, 7, 10},  // two pixels wide, the usual cursor
+    {0, 4, 12, 5}, {3, 3, 4, 4},   {8, 2, 20, 30},         {3, 1, 5, 3},   {5, 5, 5, 9},
+    {6, 6, 2, 2},  kNoneRect,      {-100, -100, 100, 100}, {-5, 2, 40, 3}, {INT32_MIN, 0, INT32_MAX, 10},
+    {4, 1, 5, 8},                                                         // one pixel wide
+    {6, 2, 2, 7},  {1, 8, 9, 3},   {2, 3, 9, 9},           {3, 2, 8, 9},  // unordered; parities
 };
 
 // What GDI inverts for a rectangle: an edge pair given the wrong way round covers (r, l] (or
@@ -395,15 +431,20 @@ std::vector<bool> FocusDots(const CRect& rect, int w, int h) {
     if (v > limit + 2) return limit + 2 + ((v - limit) & 1);
     return v;
   };
-  const int64_t l = justOutside(std::min(rect.left, rect.right), w), r = justOutside(std::max(rect.left, rect.right), w);
-  const int64_t t = justOutside(std::min(rect.top, rect.bottom), h), b = justOutside(std::max(rect.top, rect.bottom), h);
+  const int64_t l = justOutside(std::min(rect.left, rect.right), w),
+                r = justOutside(std::max(rect.left, rect.right), w);
+  const int64_t t = justOutside(std::min(rect.top, rect.bottom), h),
+                b = justOutside(std::max(rect.top, rect.bottom), h);
   if (l == r || t == b) return dots;
   int64_t x = r - 1, y = t, k = 0;
-  const struct { int dx, dy; int64_t n; } legs[] = {
-      {-1, 0, r - l - 1}, {0, 1, b - t - 1}, {1, 0, r - l - 1}, {0, -1, b - t - 1}};
+  const struct {
+    int dx, dy;
+    int64_t n;
+  } legs[] = {{-1, 0, r - l - 1}, {0, 1, b - t - 1}, {1, 0, r - l - 1}, {0, -1, b - t - 1}};
   for (const auto& leg : legs)
     for (int64_t j = 0; j < leg.n; ++j, ++k, x += leg.dx, y += leg.dy)
-      if (k % 2 == 0 && x >= 0 && x < w && y >= 0 && y < h) dots[size_t(y) * w + x] = !dots[size_t(y) * w + x];
+      if (k % 2 == 0 && x >= 0 && x < w && y >= 0 && y < h)
+        dots[size_t(y) * w + x] = !dots[size_t(y) * w + x];
   return dots;
 }
 

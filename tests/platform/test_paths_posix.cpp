@@ -12,9 +12,8 @@ TEST(Paths, PosixNamesTheirParts) {
     const char* dir;
     bool absolute;
   } cases[] = {
-      {"/a/b/c.wav", "c.wav", "/a/b", true}, {"/c.wav", "c.wav", "/", true},
-      {"c.wav", "c.wav", ".", false},        {"a/c.wav", "c.wav", "a", false},
-      {"/a/b/", "", "/a/b", true},           {"a\\b", "a\\b", ".", false},
+      {"/a/b/c.wav", "c.wav", "/a/b", true}, {"/c.wav", "c.wav", "/", true}, {"c.wav", "c.wav", ".", false},
+      {"a/c.wav", "c.wav", "a", false},      {"/a/b/", "", "/a/b", true},    {"a\\b", "a\\b", ".", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(BaseName(c.path), c.base) << c.path;

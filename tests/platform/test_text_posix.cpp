@@ -134,7 +134,8 @@ TEST(DrawText, DrawsAnOpaqueCellWithBlendedGlyphsInsideItsRectOnly) {
 }
 
 TEST(DrawText, ClipsToTheRect) {
-  for (CRect rect : {CRect(10, 5, 22, 11), CRect(-20, -4, 6, 3), CRect(75, 36, 200, 200), CRect(30, 30, 20, 40)}) {
+  for (CRect rect :
+       {CRect(10, 5, 22, 11), CRect(-20, -4, 6, 3), CRect(75, 36, 200, 200), CRect(30, 30, 20, 40)}) {
     TextScene s;
     CRect r = rect;
     s.dc.DrawText("00:01 and more", &r, 0);
@@ -164,7 +165,10 @@ TEST(DrawText, FormatsPlaceTheCell) {
   };
   const Case cases[] = {
       {"ab", DT_RIGHT, {64 - w, 6, 64, 6 + h}, h},
-      {"ab", DT_CENTER | DT_VCENTER | DT_SINGLELINE, {4 + (60 - w) / 2, 6 + (32 - h) / 2, 4 + (60 - w) / 2 + w, 6 + (32 - h) / 2 + h}, h},
+      {"ab",
+       DT_CENTER | DT_VCENTER | DT_SINGLELINE,
+       {4 + (60 - w) / 2, 6 + (32 - h) / 2, 4 + (60 - w) / 2 + w, 6 + (32 - h) / 2 + h},
+       h},
       {"ab", DT_BOTTOM | DT_SINGLELINE, {4, 38 - h, 4 + w, 38}, h},
       {"ab", DT_BOTTOM, {4, 6, 4 + w, 6 + h}, h},  // only single lines move down
       {"ab\nab", 0, {4, 6, 4 + w, 6 + 2 * h}, 2 * h},
@@ -179,9 +183,12 @@ TEST(DrawText, FormatsPlaceTheCell) {
     for (int y = 0; y < 40; ++y)
       for (int x = 0; x < 80; ++x)
         if (s.b.GetPixel(x, y) != TextScene::kGrey)
-          seen = CRect(std::min(seen.left, x), std::min(seen.top, y), std::max(seen.right, x + 1), std::max(seen.bottom, y + 1));
-    if (c.cell.IsRectEmpty()) EXPECT_EQ(seen, CRect(1000, 1000, -1, -1)) << c.text;
-    else EXPECT_EQ(seen, c.cell) << c.text << " " << c.format;
+          seen = CRect(std::min(seen.left, x), std::min(seen.top, y), std::max(seen.right, x + 1),
+                       std::max(seen.bottom, y + 1));
+    if (c.cell.IsRectEmpty())
+      EXPECT_EQ(seen, CRect(1000, 1000, -1, -1)) << c.text;
+    else
+      EXPECT_EQ(seen, c.cell) << c.text << " " << c.format;
   }
 }
 

@@ -90,7 +90,8 @@ std::vector<Frame> Tone(int64_t n) {
   std::vector<Frame> f(static_cast<size_t>(n));
   for (int64_t i = 0; i < n; ++i) {
     const double t = double(i) / 44100;
-    f[size_t(i)] = {int16_t(30000 * std::sin(2 * M_PI * 440 * t)), int16_t(-20000 * std::cos(2 * M_PI * 440 * t))};
+    f[size_t(i)] = {int16_t(30000 * std::sin(2 * M_PI * 440 * t)),
+                    int16_t(-20000 * std::cos(2 * M_PI * 440 * t))};
   }
   return f;
 }
@@ -101,7 +102,8 @@ std::vector<Frame> Sweep(int64_t n) {
   const double seconds = double(n) / 44100, k = std::log(12000.0 / 30.0) / seconds;
   for (int64_t i = 0; i < n; ++i) {
     const double t = double(i) / 44100, phase = 2 * M_PI * 30 * (std::exp(k * t) - 1) / k;
-    f[size_t(i)] = {int16_t(32767 * std::sin(phase)), int16_t((4000 + 28000 * t / seconds) * std::sin(phase))};
+    f[size_t(i)] = {int16_t(32767 * std::sin(phase)),
+                    int16_t((4000 + 28000 * t / seconds) * std::sin(phase))};
   }
   return f;
 }
@@ -113,8 +115,9 @@ std::vector<Frame> Sweep(int64_t n) {
 // outside the span of its own and its neighbours' bands. The cache holds, for every column of
 // the file, the extremes of the groups its frames fall in.
 TEST_F(EnvelopeTest, EveryColumnCoversItsTrueBand) {
-  for (const auto& [name, make] : std::vector<std::pair<std::string, std::function<std::vector<Frame>(int64_t)>>>{
-           {"tone", Tone}, {"sweep", Sweep}}) {
+  for (const auto& [name, make] :
+       std::vector<std::pair<std::string, std::function<std::vector<Frame>(int64_t)>>>{{"tone", Tone},
+                                                                                       {"sweep", Sweep}}) {
     LoadFrames(make(44100 * 30));
     const int64_t F = int64_t(frames.size());
     for (auto [zoom, scroll] : std::vector<std::pair<int32_t, int32_t>>{
@@ -151,8 +154,10 @@ TEST_F(EnvelopeTest, EveryColumnCoversItsTrueBand) {
           const std::vector<int> rows = EnvelopeRows(x, top, bottom);
           for (int y = band[size_t(x)].first; y <= std::min(band[size_t(x)].second, bottom - 1); ++y)
             ASSERT_TRUE(std::binary_search(rows.begin(), rows.end(), y)) << "x " << x << " row " << y;
-          const int up = std::min({band[size_t(x - 1)].first, band[size_t(x)].first, band[size_t(x + 1)].first});
-          const int down = std::max({band[size_t(x - 1)].second, band[size_t(x)].second, band[size_t(x + 1)].second});
+          const int up =
+              std::min({band[size_t(x - 1)].first, band[size_t(x)].first, band[size_t(x + 1)].first});
+          const int down =
+              std::max({band[size_t(x - 1)].second, band[size_t(x)].second, band[size_t(x + 1)].second});
           ASSERT_GE(rows.front(), up) << "x " << x;
           ASSERT_LE(rows.back(), down) << "x " << x;
         }
@@ -199,7 +204,8 @@ TEST_F(EnvelopeTest, SamplesComeFromTheDataChunk) {
     int64_t offset;
   } cases[] = {
       {"canonical", RiffWave(fmt + Chunk("data", data)), 44},
-      {"LIST before data", RiffWave(fmt + Chunk("LIST", std::string("INFOISFT\x05\0\0\0abcde", 17)) + Chunk("data", data)), 70},
+      {"LIST before data",
+       RiffWave(fmt + Chunk("LIST", std::string("INFOISFT\x05\0\0\0abcde", 17)) + Chunk("data", data)), 70},
       {"LIST before fmt", RiffWave(Chunk("LIST", "INFO") + fmt + Chunk("data", data)), 56},
       {"extensible fmt", RiffWave(Chunk("fmt ", FmtBody(2, 16, 44100, true)) + Chunk("data", data)), 68},
       {"streamed size", RiffWave(fmt + Chunk("data", data, 0xFFFFFFFF)), 44},

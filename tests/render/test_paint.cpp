@@ -48,7 +48,8 @@ class PaintTest : public ::testing::Test {
     v.m_peakFile.Use(dir.File("peaks.wpk"));
     WriteFileBytes(v.PeakPath(), bytes);
     std::vector<Frame> frames;
-    for (int i = 0; i < zoom * columns; ++i) frames.push_back({int16_t(i % 2 ? left : 0), int16_t(i % 2 ? right : 0)});
+    for (int i = 0; i < zoom * columns; ++i)
+      frames.push_back({int16_t(i % 2 ? left : 0), int16_t(i % 2 ? right : 0)});
     v.m_strWavePath = dir.File("wave.wav");
     WriteFrames(v.m_strWavePath, frames);
     v.m_nDataOffset = 44;

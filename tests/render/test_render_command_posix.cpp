@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/file.h"
-#include "platform/color.h"
-#include "platform/gdi.h"
 #include "hosts/headless/png.h"
+#include "platform/color.h"
+#include "platform/file.h"
+#include "platform/gdi.h"
 #include "support/support.h"
 
 namespace trelvox {
@@ -63,19 +63,19 @@ TEST_F(RenderCommand, WritesTheWindowAtTheDefaultSize) {
   const CBitmap b = ReadPng(out);
   ASSERT_EQ(b.Width(), 1000);
   ASSERT_EQ(b.Height(), 300);
-  EXPECT_EQ(b.GetPixel(500, 15), 0x646464u);  // the time scale's strip
+  EXPECT_EQ(b.GetPixel(500, 15), 0x646464u);   // the time scale's strip
   EXPECT_GT(CountColumnsWith(b, kWave), 990);  // the whole 20 s fitted into the width
   EXPECT_EQ(CountColumnsWith(b, kSelectWave), 0);
   EXPECT_EQ(b.GetPixel(999, 299), kBack);  // a tracker row below the surface
-  EXPECT_TRUE(tmp.List().empty());  // the control removed its peak file
+  EXPECT_TRUE(tmp.List().empty());         // the control removed its peak file
 }
 
 TEST_F(RenderCommand, TakesSizeZoomScrollAndProperties) {
   const std::string out = files.File("b.png");
   const std::string bag = files.File("props.bag");
   WriteFileBytes(bag, "_Version=1.0\nBackColor=0x00000080\nScaleHeight=20\n");
-  ASSERT_EQ(Run("render " + wave + " -o " + out +
-                " --size 400x150 --zoom 256 --scroll 100 --props " + bag + " --set Waveform=0x00FF0000"),
+  ASSERT_EQ(Run("render " + wave + " -o " + out + " --size 400x150 --zoom 256 --scroll 100 --props " + bag +
+                " --set Waveform=0x00FF0000"),
             0)
       << err;
   const CBitmap b = ReadPng(out);
@@ -83,7 +83,7 @@ TEST_F(RenderCommand, TakesSizeZoomScrollAndProperties) {
   ASSERT_EQ(b.Height(), 150);
   EXPECT_EQ(b.GetPixel(399, 149), 0x000080u);  // BackColor from the bag
   EXPECT_EQ(b.GetPixel(200, 10), 0x646464u);
-  EXPECT_NE(b.GetPixel(200, 25), 0x646464u);  // ScaleHeight 20 from the bag
+  EXPECT_NE(b.GetPixel(200, 25), 0x646464u);      // ScaleHeight 20 from the bag
   EXPECT_EQ(CountColumnsWith(b, 0xFF0000), 400);  // 20 s at zoom 256 fill the whole width
   EXPECT_EQ(CountColumnsWith(b, kWave), 0);
 }
@@ -93,7 +93,8 @@ TEST_F(RenderCommand, TakesSizeZoomScrollAndProperties) {
 TEST_F(RenderCommand, DragSelectsTheColumnsBetween) {
   for (const char* drag : {"100:300", "300:100"}) {
     const std::string out = files.File("d.png");
-    ASSERT_EQ(Run("render " + wave + " -o " + out + " --drag " + drag + " --set SelectBkPen=0x00FFFF"), 0) << err;
+    ASSERT_EQ(Run("render " + wave + " -o " + out + " --drag " + drag + " --set SelectBkPen=0x00FFFF"), 0)
+        << err;
     const CBitmap b = ReadPng(out);
     int green = 0;
     for (int x = 0; x < b.Width(); ++x)

@@ -164,9 +164,9 @@ TEST_F(OverlayTest, NotLoadedDrawsOnlyTheFillFromTopPlus28) {
     COLORREF drawn;
   };
   const Case cases[] = {
-      {{10, 4, 50, 200}, 128, kFill, kFill},    // the paint pass's rectangle: from row 32
-      {{10, 35, 50, 200}, 128, kFill, kFill},   // the drag's rectangle: from row 63
-      {{-20, 4, 40, 100}, 64, kFill, kFill},    // fine zoom draws no pass while not loaded
+      {{10, 4, 50, 200}, 128, kFill, kFill},   // the paint pass's rectangle: from row 32
+      {{10, 35, 50, 200}, 128, kFill, kFill},  // the drag's rectangle: from row 63
+      {{-20, 4, 40, 100}, 64, kFill, kFill},   // fine zoom draws no pass while not loaded
       {{100, 0, 101, 30}, 128, 0x80000000u | COLOR_HIGHLIGHT, GetSysColor(COLOR_HIGHLIGHT)},
   };
   for (const Case& c : cases) {
@@ -178,7 +178,8 @@ TEST_F(OverlayTest, NotLoadedDrawsOnlyTheFillFromTopPlus28) {
     for (int y = 0; y < s->Height(); ++y)
       for (int x = 0; x < s->Width(); ++x) {
         const bool inside = x >= c.rect.left && x < c.rect.right && y >= c.rect.top + 28 && y < c.rect.bottom;
-        ASSERT_EQ(s->GetPixel(x, y), inside ? c.drawn : kBase) << x << "," << y << " rect left " << c.rect.left;
+        ASSERT_EQ(s->GetPixel(x, y), inside ? c.drawn : kBase)
+            << x << "," << y << " rect left " << c.rect.left;
       }
   }
 }
@@ -296,7 +297,8 @@ TEST_F(OverlayTest, FineZoomRedrawsTheSelectedColumnsFromTheirFrames) {
   CControlHarness h;  // for the properties and the font of the time scale
   CTempDir dir;
   std::vector<Frame> frames;
-  for (int i = 0; i < 64 * 700; ++i) frames.push_back({int16_t((i * 37) % 20000 - 10000), int16_t((i * 53) % 30000 - 15000)});
+  for (int i = 0; i < 64 * 700; ++i)
+    frames.push_back({int16_t((i * 37) % 20000 - 10000), int16_t((i * 53) % 30000 - 15000)});
   CWaveView v = CoarseView(600, 2);
   v.m_pCtrl = &h.Ctrl();
   v.m_nZoom = 64;

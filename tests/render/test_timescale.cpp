@@ -92,12 +92,12 @@ TEST_F(TimeScaleTest, DefaultScaleAtZoom128) {
 
   for (int x = 0; x < 600; ++x) {
     const bool major = x % 80 == 0, minor = x % 10 == 0 && x != 0;
-    EXPECT_NE(Px(x, 0), kTicks) << x;                        // ticks stop below row 0
-    EXPECT_EQ(Px(x, 22) == kTicks, major) << x;              // major ticks reach up to row 1
-    EXPECT_EQ(Px(x, 25) == kTicks, major) << x;              // minor ticks stop below row 25
-    EXPECT_EQ(Px(x, 26) == kTicks, major || minor) << x;     // ... and cover rows 26 to 30
-    EXPECT_EQ(Px(x, 30), kTicks) << x;                       // the baseline
-    EXPECT_EQ(Px(x, 31), kSentinel) << x;                    // nothing below it
+    EXPECT_NE(Px(x, 0), kTicks) << x;                     // ticks stop below row 0
+    EXPECT_EQ(Px(x, 22) == kTicks, major) << x;           // major ticks reach up to row 1
+    EXPECT_EQ(Px(x, 25) == kTicks, major) << x;           // minor ticks stop below row 25
+    EXPECT_EQ(Px(x, 26) == kTicks, major || minor) << x;  // ... and cover rows 26 to 30
+    EXPECT_EQ(Px(x, 30), kTicks) << x;                    // the baseline
+    EXPECT_EQ(Px(x, 31), kSentinel) << x;                 // nothing below it
   }
   EXPECT_EQ(Px(5, 10), back);
 
@@ -150,11 +150,9 @@ TEST_P(TimeScaleLabel, TextAndPosition) {
 
 INSTANTIATE_TEST_SUITE_P(
     Labels, TimeScaleLabel,
-    ::testing::Values(LabelCase{44100, 0, 80, 80, "01:20"},
-                      LabelCase{44100, 3520, 80, 80, "60:00"},
-                      LabelCase{44100, 7339, 7439, 100, "123:59"},
-                      LabelCase{44100, 0, 65, 65, "01:05"}, LabelCase{441, 5900, 100, 100, "01:00"},
-                      LabelCase{4410, 600, 100, 0, "01:00"}));
+    ::testing::Values(LabelCase{44100, 0, 80, 80, "01:20"}, LabelCase{44100, 3520, 80, 80, "60:00"},
+                      LabelCase{44100, 7339, 7439, 100, "123:59"}, LabelCase{44100, 0, 65, 65, "01:05"},
+                      LabelCase{441, 5900, 100, 100, "01:00"}, LabelCase{4410, 600, 100, 0, "01:00"}));
 
 // A label is drawn only over the data: from frame position 0 up to the last frame. The tick
 // stays and, without the label's box over it, shows all the way up.
@@ -174,15 +172,14 @@ TEST_P(TimeScaleNoLabel, TickWithoutLabel) {
   for (int y = 1; y <= 30; ++y) EXPECT_EQ(Px(nc.column, y), kTicks) << y;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Positions, TimeScaleNoLabel,
-    ::testing::Values(
-        // A shorter file: ticks all along, labels only over the data.
-        NoLabelCase{128, 0, 4 * 20000, 160}, NoLabelCase{128, 0, 4 * 20000, 560},
-        // Left of the file's start.
-        NoLabelCase{128, -80, INT32_MAX, 0},
-        // 80 x 2^30 frames wraps to 0 as a 32-bit product, far past any file.
-        NoLabelCase{1 << 30, 0, INT32_MAX, 80}));
+INSTANTIATE_TEST_SUITE_P(Positions, TimeScaleNoLabel,
+                         ::testing::Values(
+                             // A shorter file: ticks all along, labels only over the data.
+                             NoLabelCase{128, 0, 4 * 20000, 160}, NoLabelCase{128, 0, 4 * 20000, 560},
+                             // Left of the file's start.
+                             NoLabelCase{128, -80, INT32_MAX, 0},
+                             // 80 x 2^30 frames wraps to 0 as a 32-bit product, far past any file.
+                             NoLabelCase{1 << 30, 0, INT32_MAX, 80}));
 
 TEST_F(TimeScaleTest, LabelsStopAtTheFrameCount) {
   v.m_nDataBytes = 4 * 51200;

@@ -11,10 +11,10 @@
 
 #include "apps/trelvox/wavegen.h"
 #include "control/trelvoxctrl.h"
+#include "hosts/headless/png.h"
 #include "platform/color.h"
 #include "platform/file.h"
 #include "platform/gdi.h"
-#include "hosts/headless/png.h"
 #include "support/support.h"
 #include "support/wave_files.h"
 
@@ -183,13 +183,12 @@ TEST_P(EnvelopeRow, ConstantSampleLiesOnItsRow) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Samples, EnvelopeRow,
-    ::testing::Values(RowCase{200, -32767, 30}, RowCase{200, 0, 71}, RowCase{200, 1, 72},
-                      RowCase{200, 32767, 113},
-                      // -32768 maps as -32767, to the top of the lane.
-                      RowCase{200, -32768, 30}, RowCase{150, 32767, 88}, RowCase{150, -32768, 30},
-                      RowCase{150, -32767, 30}));
+INSTANTIATE_TEST_SUITE_P(Samples, EnvelopeRow,
+                         ::testing::Values(RowCase{200, -32767, 30}, RowCase{200, 0, 71}, RowCase{200, 1, 72},
+                                           RowCase{200, 32767, 113},
+                                           // -32768 maps as -32767, to the top of the lane.
+                                           RowCase{200, -32768, 30}, RowCase{150, 32767, 88},
+                                           RowCase{150, -32768, 30}, RowCase{150, -32767, 30}));
 
 TEST_F(WaveformTest, PolylineStartsAtLaneCentre) {
   Setup(CRect(0, 4, 600, 200), 128);
@@ -211,9 +210,15 @@ TEST_F(WaveformTest, PolylineStartsAtLaneCentre) {
 TEST_F(WaveformTest, CoarseColumnsTakeTheirGroupsAndDropAnIncompleteOne) {
   Setup(CRect(0, 4, 600, 200), 384);
   // 1,280 frames: three records a column; the tenth, in an incomplete fourth column, is dropped.
-  WritePeaks({{0, 0}, {32767, -32767}, {1, 1},
-              {-32767, 0}, {-32767, 0}, {0, 32767},
-              {1, 1}, {1, 1}, {1, 1},
+  WritePeaks({{0, 0},
+              {32767, -32767},
+              {1, 1},
+              {-32767, 0},
+              {-32767, 0},
+              {0, 32767},
+              {1, 1},
+              {1, 1},
+              {1, 1},
               {32767, 32767}});
   Draw();
   ASSERT_EQ(v.m_nPointCount, 6);
@@ -373,8 +378,8 @@ TEST_F(WaveformTest, ZeroLaneHeightPutsEverythingOnTheLaneTop) {
       EXPECT_EQ(v.m_points1[i].y, 30);
       EXPECT_EQ(v.m_points2[i].y, 32);
     }
-    EXPECT_EQ(Px(2, 30), kWave);     // the envelope over the reference lines and the baseline
-    EXPECT_EQ(Px(300, 30), kDB);     // both reference lines on the lane's top row
+    EXPECT_EQ(Px(2, 30), kWave);  // the envelope over the reference lines and the baseline
+    EXPECT_EQ(Px(300, 30), kDB);  // both reference lines on the lane's top row
     EXPECT_EQ(Px(300, 31), kDivider);
   }
 }
@@ -429,7 +434,7 @@ TEST_F(WaveformTest, ColoursComeFromTheControlProperties) {
   CViewProperties& p = h.Ctrl().MutableProperties();
   p.m_clrWaveform = 0x80000008u;  // window text: black
   p.m_clrDB = 0x00AA00;
-  p.m_clrDivider = 0x8000000Du;   // highlight
+  p.m_clrDivider = 0x8000000Du;  // highlight
   h.Ctrl().SetBackColor(0x112233);
   Setup(CRect(0, 4, 600, 200), 128);
   WritePeaks(Constant(40, 0, 0));

@@ -15,7 +15,7 @@ struct CSetting {
 };
 
 inline const CSetting kSettings[] = {
-    {"Waveform", 0x00112233}, {"DB", 0x00445566},   {"BackColor", 0x000080FF},
+    {"Waveform", 0x00112233}, {"DB", 0x00445566},    {"BackColor", 0x000080FF},
     {"ScaleHeight", 50},      {"TrackerHeight", -3}, {"SelectBkPen", int32_t(0x80000005u)},
 };
 

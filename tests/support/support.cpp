@@ -43,7 +43,8 @@ CTempDir::~CTempDir() {
 
 std::vector<std::string> CTempDir::List() const {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(m_path)) names.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(m_path))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -1,9 +1,9 @@
 // The tests' file-system helpers over POSIX.
 #include <dirent.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 #include "support/support.h"
 

@@ -26,8 +26,8 @@ bool MakeLink(const std::string& target, const std::string& link) {
 
 bool SetLastWriteTime(const std::string& path, time_t t) {
   HANDLE h = ::CreateFileW(Wide(path).c_str(), FILE_WRITE_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   const uint64_t v = (uint64_t(t) + 11644473600ULL) * 10000000ULL;
   FILETIME ft{DWORD(v & 0xFFFFFFFFu), DWORD(v >> 32)};

@@ -53,7 +53,9 @@ inline std::string FmtBody(uint16_t channels = 2, uint16_t bits = 16, uint32_t r
           std::string("\x01\0\0\0\0\0\x10\0\x80\0\0\xAA\0\x38\x9B\x71", 16);
   return body;
 }
-inline std::string RiffWave(const std::string& chunks) { return "RIFF" + Le32(uint32_t(4 + chunks.size())) + "WAVE" + chunks; }
+inline std::string RiffWave(const std::string& chunks) {
+  return "RIFF" + Le32(uint32_t(4 + chunks.size())) + "WAVE" + chunks;
+}
 
 // The tone of the mouse tests: 100,000 frames of a sine on the left and its negation on the
 // right (amplitude 20,000), so that the zoom ceiling is 128 and 781 columns fill a 600-column

@@ -30,7 +30,8 @@ TEST(ViewerLayout, SelectionIsReportedInFramesFromTheDoubledRange) {
   info.rangeLow = 2 * 12800;
   info.rangeHigh = 2 * 38400;
   const std::string s = FormatStatus(info);
-  EXPECT_NE(s.find("selection 0.290 to 0.871 s (0.580 s), frames 12800 to 38400 (25600)"), std::string::npos) << s;
+  EXPECT_NE(s.find("selection 0.290 to 0.871 s (0.580 s), frames 12800 to 38400 (25600)"), std::string::npos)
+      << s;
   EXPECT_NE(s.find("zoom 128 frames/column"), std::string::npos) << s;
   EXPECT_NE(s.find("view 0.000 to 2.000 s"), std::string::npos) << s;
 }
@@ -80,7 +81,8 @@ TEST(ViewerLayout, StatusLineShortensTheFileNameFirst) {
     EXPECT_LE(measure(e), width) << width;
     EXPECT_NE(uint8_t(e.empty() ? 'x' : e[0]), 0xA9) << width;
   }
-  EXPECT_EQ(Ellipsize("\xC3\xA9\xC3\xA9\xC3\xA9 status", 3, measure), "\xC3\xA9\xC3\xA9" + std::string(kEllipsis));
+  EXPECT_EQ(Ellipsize("\xC3\xA9\xC3\xA9\xC3\xA9 status", 3, measure),
+            "\xC3\xA9\xC3\xA9" + std::string(kEllipsis));
 }
 
 TEST(ViewerLayout, ThumbSpansTheTrackAndMapsBackToTheEnds) {
@@ -122,7 +124,8 @@ class CTimerRecorder : public CTrelvoxCtrl {
     return TRUE;
   }
   void OnMouseMove(UINT flags, CPoint p) override {
-    messages.push_back("move " + std::to_string(flags) + " " + std::to_string(p.x) + "," + std::to_string(p.y));
+    messages.push_back("move " + std::to_string(flags) + " " + std::to_string(p.x) + "," +
+                       std::to_string(p.y));
   }
   std::vector<UINT> ids;
   std::vector<std::string> messages;
@@ -193,7 +196,8 @@ TEST_F(SdlSiteTest, MouseMessagesFollowTheCursorMessageUntilCaptured) {
   site->ReleaseCapture();
   EXPECT_FALSE(site->HasCapture());
   site->Mouse(WM_MOUSEMOVE, 0, 250, 20);  // outside the client area: no cursor message
-  const std::vector<std::string> expected = {"cursor 1 512", "move 0 10,20", "move 1 -30,20", "move 0 250,20"};
+  const std::vector<std::string> expected = {"cursor 1 512", "move 0 10,20", "move 1 -30,20",
+                                             "move 0 250,20"};
   EXPECT_EQ(control->messages, expected);
 }
 

@@ -70,8 +70,8 @@ class ViewerWindow : public ::testing::Test {
     if (!actions.empty()) actions.push_back("key q");
     for (size_t i = 0; i < actions.size(); ++i) {
       const std::string log = m_dir.File("xdotool.txt");
-      const std::string cmd = "timeout 20 xdotool search --sync --onlyvisible --all --pid " + std::to_string(pid) +
-                              " --name trelvox " + actions[i] + " >" + log + " 2>&1";
+      const std::string cmd = "timeout 20 xdotool search --sync --onlyvisible --all --pid " +
+                              std::to_string(pid) + " --name trelvox " + actions[i] + " >" + log + " 2>&1";
       const int status = std::system(cmd.c_str());
       // (The window is gone by the time q's release is sent: the viewer's exit status tells.)
       if (i + 1 < actions.size()) {
@@ -167,11 +167,12 @@ TEST(ViewerCommand, WithoutADisplayItSaysSoInsteadOfRunningUnseen) {
   if (!exe) GTEST_SKIP() << "needs TRELVOX_EXE";
   CTempDir dir;
   const std::string err = dir.File("err.txt");
-  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 " + std::string(exe) +
-                          " view >/dev/null 2>" + err;
+  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 " +
+                          std::string(exe) + " view >/dev/null 2>" + err;
   const int st = std::system(cmd.c_str());
   EXPECT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -1, 1);
-  EXPECT_NE(ReadFileBytes(err).find("no display to open a window on"), std::string::npos) << ReadFileBytes(err);
+  EXPECT_NE(ReadFileBytes(err).find("no display to open a window on"), std::string::npos)
+      << ReadFileBytes(err);
 }
 
 TEST_F(ViewerWindow, ScreenshotAfterLoadShowsTheFileAndExits) {
@@ -228,8 +229,8 @@ TEST_F(ViewerWindow, DragSelectsARangeShownInTheStatusLineAndTheWindow) {
   const long zoom = Number(run.out, "zoom (\\d+) frames/column");
   ASSERT_GT(zoom, 0);
   // Pressed at column 100, released at 300, the view at its start.
-  const std::string frames = "frames " + std::to_string(100 * zoom) + " to " + std::to_string(300 * zoom) + " (" +
-                             std::to_string(200 * zoom) + ")";
+  const std::string frames = "frames " + std::to_string(100 * zoom) + " to " + std::to_string(300 * zoom) +
+                             " (" + std::to_string(200 * zoom) + ")";
   EXPECT_NE(run.out.find(frames), std::string::npos) << run.out;
 
   CBitmap b = ReadPng(shot);
@@ -299,9 +300,9 @@ TEST_F(ViewerWindow, TheScrollBarScrollsAndKeepsItsPressFromTheControl) {
   // Home; the thumb dragged to the right end, released over the waveform; then a click on the track
   // left of the thumb pages back by a window's width.
   CRun run = Run({wave, "--size", "800x300"},
-                 {"key plus key plus key plus key Home mousemove --window %1 5 " + y + " mousedown 1 mousemove --window %1 400 " +
-                  y + " mousemove --window %1 795 150 mouseup 1 mousemove --window %1 5 " + y +
-                  " click 1"});
+                 {"key plus key plus key plus key Home mousemove --window %1 5 " + y +
+                  " mousedown 1 mousemove --window %1 400 " + y +
+                  " mousemove --window %1 795 150 mouseup 1 mousemove --window %1 5 " + y + " click 1"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("zoom " + std::to_string(zoom) + " frames/column"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("no selection"), std::string::npos) << run.out;  // the release was the bar's

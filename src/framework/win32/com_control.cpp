@@ -16,7 +16,7 @@ namespace com {
 HMODULE ThisModule() {
   HMODULE module = nullptr;
   GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&ThisModule), &module);
+                     reinterpret_cast<LPCWSTR>(&ThisModule), &module);
   return module;
 }
 
@@ -103,7 +103,7 @@ HRESULT STDMETHODCALLTYPE CComControl::GetTypeInfo(UINT index, LCID, ITypeInfo**
 }
 
 HRESULT STDMETHODCALLTYPE CComControl::GetIDsOfNames(const IID&, LPOLESTR* names, UINT count, LCID,
-                                                        DISPID* ids) {
+                                                     DISPID* ids) {
   if ((!names || !ids) && count) return E_POINTER;
   try {
     std::vector<std::string> n;
@@ -122,17 +122,16 @@ HRESULT STDMETHODCALLTYPE CComControl::GetIDsOfNames(const IID&, LPOLESTR* names
   }
 }
 
-HRESULT STDMETHODCALLTYPE CComControl::Invoke(DISPID id, const IID&, LCID, WORD flags,
-                                                 DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
-                                                 UINT* argErr) {
+HRESULT STDMETHODCALLTYPE CComControl::Invoke(DISPID id, const IID&, LCID, WORD flags, DISPPARAMS* params,
+                                              VARIANT* result, EXCEPINFO* excep, UINT* argErr) {
   // A sink told during the call (an event, a property change) may let go of the caller's
   // reference: the object stays until the call ends.
   const CComRef<CComControl> hold(this);
   return Guarded([&] { return Call(id, flags, params, result, excep, argErr); });
 }
 
-HRESULT CComControl::Call(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
-                            EXCEPINFO* excep, UINT* argErr) {
+HRESULT CComControl::Call(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
+                          UINT* argErr) {
   static DISPPARAMS none{nullptr, nullptr, 0, 0};
   if (!params) params = &none;
   if (result) VariantInit(result);
@@ -257,7 +256,9 @@ class CComClassFactory final : public CComObject<IClassFactory> {
     return com->QueryInterface(iid, object);
   }
 
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override { return m_factory.LockServer(lock ? TRUE : FALSE); }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
+    return m_factory.LockServer(lock ? TRUE : FALSE);
+  }
 
  private:
   COleObjectFactory& m_factory;

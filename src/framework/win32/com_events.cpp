@@ -289,7 +289,8 @@ class CEventFacet final : public CComFacet,
       EXCEPINFO excep;
       std::memset(&excep, 0, sizeof excep);
       UINT argErr = 0;
-      sink->Invoke(event.id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, &excep, &argErr);
+      sink->Invoke(event.id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, &excep,
+                   &argErr);
       VariantClear(&result);
       SysFreeString(excep.bstrSource);
       SysFreeString(excep.bstrDescription);
@@ -311,7 +312,9 @@ CEventFacet* EventsOf(CComControl& object) {
 
 }  // namespace
 
-std::unique_ptr<CComFacet> MakeEventFacet(CComControl& object) { return std::make_unique<CEventFacet>(object); }
+std::unique_ptr<CComFacet> MakeEventFacet(CComControl& object) {
+  return std::make_unique<CEventFacet>(object);
+}
 
 void NotifyPropertyChanged(CComControl& object, DISPID id) {
   if (CEventFacet* events = EventsOf(object)) events->Notify(id, false);

@@ -167,7 +167,8 @@ class CFontHolder final : public CFontFacet {
     IConnectionPointContainer* container = nullptr;
     IConnectionPoint* point = nullptr;
     DWORD cookie = 0;
-    if (SUCCEEDED(font->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)))) {
+    if (SUCCEEDED(
+            font->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)))) {
       if (SUCCEEDED(container->FindConnectionPoint(IID_IPropertyNotifySink, &point)) &&
           FAILED(point->Advise(sink, &cookie))) {
         point->Release();
@@ -221,7 +222,9 @@ HRESULT STDMETHODCALLTYPE CFontSink::OnChanged(DISPID) {
 
 }  // namespace
 
-std::unique_ptr<CFontFacet> MakeFontFacet(CComControl& object) { return std::make_unique<CFontHolder>(object); }
+std::unique_ptr<CFontFacet> MakeFontFacet(CComControl& object) {
+  return std::make_unique<CFontHolder>(object);
+}
 
 bool FontFromVariant(const VARIANT& in, CFontDesc* out) {
   IUnknown* object = nullptr;

@@ -110,11 +110,11 @@ class CComFacet {
 };
 
 // A facet's interfaces' IUnknown methods, answering for the whole object.
-#define TRELVOX_COM_FACET_UNKNOWN                                                         \
-  HRESULT STDMETHODCALLTYPE QueryInterface(const IID& iid, void** out) override {    \
-    return m_object.QueryInterface(iid, out);                                             \
-  }                                                                                       \
-  ULONG STDMETHODCALLTYPE AddRef() override { return m_object.AddRef(); }              \
+#define TRELVOX_COM_FACET_UNKNOWN                                                 \
+  HRESULT STDMETHODCALLTYPE QueryInterface(const IID& iid, void** out) override { \
+    return m_object.QueryInterface(iid, out);                                     \
+  }                                                                               \
+  ULONG STDMETHODCALLTYPE AddRef() override { return m_object.AddRef(); }         \
   ULONG STDMETHODCALLTYPE Release() override { return m_object.Release(); }
 
 // The facets, each in its own file; a maker may give null (nothing to add).
@@ -177,16 +177,15 @@ class CComControl final : public CComObject<IDispatch> {
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID, ITypeInfo** info) override;
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(const IID&, LPOLESTR* names, UINT count, LCID,
-                                            DISPID* ids) override;
+                                          DISPID* ids) override;
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, const IID&, LCID, WORD flags, DISPPARAMS* params,
-                                     VARIANT* result, EXCEPINFO* excep, UINT* argErr) override;
+                                   VARIANT* result, EXCEPINFO* excep, UINT* argErr) override;
 
  protected:
   bool Answers(const IID& iid) const override;
 
  private:
-  HRESULT Call(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
-                 UINT* argErr);
+  HRESULT Call(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep, UINT* argErr);
 
   COleControl* m_control;
   std::vector<std::unique_ptr<CComFacet>> m_facets;

@@ -23,7 +23,11 @@ bool ReadAmbient(IDispatch* ambient, DISPID id, VARIANT* value) {
 COlePart::COlePart(COleFacet& facet) : m_facet(facet), m_object(facet.ComObject()) {}
 
 COleFacet::COleFacet(CComControl& object)
-    : CComFacet(object), m_siteWithoutWindow(*this), m_oleObject(*this), m_inPlace(*this), m_view(*this),
+    : CComFacet(object),
+      m_siteWithoutWindow(*this),
+      m_oleObject(*this),
+      m_inPlace(*this),
+      m_view(*this),
       m_control(*this) {}
 
 void* COleFacet::Find(const IID& iid) {
@@ -126,6 +130,8 @@ bool CSiteWithoutWindow::GetAmbientUserMode() { return m_facet.Ambients().userMo
 
 }  // namespace ole
 
-std::unique_ptr<CComFacet> MakeOleFacet(CComControl& object) { return std::make_unique<ole::COleFacet>(object); }
+std::unique_ptr<CComFacet> MakeOleFacet(CComControl& object) {
+  return std::make_unique<ole::COleFacet>(object);
+}
 
 }  // namespace trelvox::com

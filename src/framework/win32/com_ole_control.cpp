@@ -48,7 +48,8 @@ HRESULT STDMETHODCALLTYPE CControlPart::QuickActivate(QACONTAINER* container, QA
       CAmbients quick;
       quick.backColor = container->colorBack;
       quick.userMode = (container->dwAmbientFlags & QACONTAINER_USERMODE) != 0;
-      quick.hasFont = ReadFontObject(container->pFont, FontParts::FaceAndSize, &quick.font) && IsValidFont(quick.font);
+      quick.hasFont =
+          ReadFontObject(container->pFont, FontParts::FaceAndSize, &quick.font) && IsValidFont(quick.font);
       m_facet.SetQuickAmbients(quick);
     }
     if (container->pAdviseSink) m_facet.View().SetAdvise(DVASPECT_CONTENT, 0, container->pAdviseSink);

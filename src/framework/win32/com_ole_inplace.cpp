@@ -7,7 +7,7 @@
 namespace trelvox::com::ole {
 
 HRESULT CInPlacePart::Activate(bool uiActivate, IOleClientSite* activeSite, HWND parentGiven,
-                                 LPCRECT positionGiven) {
+                               LPCRECT positionGiven) {
   IOleClientSite* site = m_facet.ClientSite() ? m_facet.ClientSite() : activeSite;
   if (!site) return E_UNEXPECTED;
   m_object.EnsureInitialised();
@@ -25,8 +25,10 @@ HRESULT CInPlacePart::Activate(bool uiActivate, IOleClientSite* activeSite, HWND
     info.cb = sizeof info;
     const SIZEL extent = m_facet.Extent();
     if (FAILED(ips->GetWindowContext(frame.Out(), uiWindow.Out(), &position, &clip, &info))) {
-      if (positionGiven) position = *positionGiven;
-      else position = {0, 0, HimetricToPixels(extent.cx), HimetricToPixels(extent.cy)};
+      if (positionGiven)
+        position = *positionGiven;
+      else
+        position = {0, 0, HimetricToPixels(extent.cx), HimetricToPixels(extent.cy)};
     }
     if (!parent) {
       frame.Reset();
@@ -106,7 +108,7 @@ HRESULT STDMETHODCALLTYPE CInPlacePart::SetObjectRects(LPCRECT position, LPCRECT
   if (!position) return E_POINTER;
   if (HWND hwnd = Hwnd())
     MoveWindow(hwnd, position->left, position->top, std::max<LONG>(0, position->right - position->left),
-                 std::max<LONG>(0, position->bottom - position->top), 1);
+               std::max<LONG>(0, position->bottom - position->top), 1);
   return S_OK;
 }
 

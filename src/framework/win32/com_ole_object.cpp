@@ -40,22 +40,19 @@ HRESULT STDMETHODCALLTYPE COleObjectPart::GetClipboardData(DWORD, IDataObject** 
 }
 
 HRESULT STDMETHODCALLTYPE COleObjectPart::DoVerb(LONG verb, LPMSG, IOleClientSite* activeSite, LONG,
-                                                   HWND parent, LPCRECT position) {
+                                                 HWND parent, LPCRECT position) {
   return Guarded([&]() -> HRESULT {
     CInPlacePart& inPlace = m_facet.InPlace();
     switch (verb) {
       case OLEIVERB_PRIMARY:
       case OLEIVERB_SHOW:
-      case OLEIVERB_UIACTIVATE:
-        return inPlace.Activate(true, activeSite, parent, position);
-      case OLEIVERB_INPLACEACTIVATE:
-        return inPlace.Activate(false, activeSite, parent, position);
+      case OLEIVERB_UIACTIVATE: return inPlace.Activate(true, activeSite, parent, position);
+      case OLEIVERB_INPLACEACTIVATE: return inPlace.Activate(false, activeSite, parent, position);
       case OLEIVERB_HIDE:
         inPlace.UIDeactivate();
         if (HWND hwnd = inPlace.Hwnd()) ShowWindow(hwnd, SW_HIDE);
         return S_OK;
-      case OLEIVERB_PROPERTIES:
-        return ShowPropertyPages(parent);
+      case OLEIVERB_PROPERTIES: return ShowPropertyPages(parent);
       default:
         if (verb > 0) {
           // A verb the control does not have: the primary verb, and say so.
@@ -140,7 +137,7 @@ HRESULT COleObjectPart::ShowPropertyPages(HWND parent) {
   IUnknown* self = m_object.Unknown();
   if (!parent) parent = m_facet.InPlace().Hwnd();
   hr = OleCreatePropertyFrame(parent, 0, 0, L"Trelvox Control", 1, &self, pages.cElems, pages.pElems,
-                                LOCALE_USER_DEFAULT, 0, nullptr);
+                              LOCALE_USER_DEFAULT, 0, nullptr);
   CoTaskMemFree(pages.pElems);
   return hr;
 }

@@ -16,15 +16,15 @@ void CViewPart::SendViewChange() {
 }
 
 HRESULT STDMETHODCALLTYPE CViewPart::Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, HDC, HDC dc,
-                                            LPCRECTL bounds, LPCRECTL, BOOL(STDMETHODCALLTYPE*)(ULONG_PTR),
-                                            ULONG_PTR) {
+                                          LPCRECTL bounds, LPCRECTL, BOOL(STDMETHODCALLTYPE*)(ULONG_PTR),
+                                          ULONG_PTR) {
   if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
   if (!dc || !bounds) return E_INVALIDARG;
   return Guarded([&]() -> HRESULT { return DrawInto(dc, *bounds); });
 }
 
 HRESULT STDMETHODCALLTYPE CViewPart::GetColorSet(DWORD, LONG, void*, DVTARGETDEVICE*, HDC,
-                                                   LOGPALETTE** colors) {
+                                                 LOGPALETTE** colors) {
   if (colors) *colors = nullptr;
   return E_NOTIMPL;
 }
@@ -81,9 +81,9 @@ HRESULT CViewPart::DrawInto(HDC target, const RECTL& bounds) {
   info.masks[0] = 0x000000FF;  // the pixels are COLORREF values
   info.masks[1] = 0x0000FF00;
   info.masks[2] = 0x00FF0000;
-  const int lines = StretchDIBits(target, bounds.left, bounds.top, int(w), int(h), 0, 0, int(w), int(h),
-                                    picture.Bits(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
-                                    0x00CC0020 /* SRCCOPY */);
+  const int lines =
+      StretchDIBits(target, bounds.left, bounds.top, int(w), int(h), 0, 0, int(w), int(h), picture.Bits(),
+                    reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, 0x00CC0020 /* SRCCOPY */);
   return lines == 0 ? E_FAIL : S_OK;
 }
 

@@ -120,9 +120,7 @@ bool ValueText(const CPropertyEntry& e, VARIANT& v, std::string* text) {
       if (n < 0 || n > UINT32_MAX) return false;
       *text = HexColor(uint32_t(n));
       return true;
-    default:
-      *text = std::to_string(n);
-      return true;
+    default: *text = std::to_string(n); return true;
   }
 }
 
@@ -225,10 +223,13 @@ class CPersistFacet final : public CComFacet,
     return Guarded([&]() -> HRESULT {
       if (m_object.IsInitialised()) return E_UNEXPECTED;
       CComRef<IStream> stream;
-      HRESULT hr = storage->OpenStream(kContentsStream, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.Out());
+      HRESULT hr =
+          storage->OpenStream(kContentsStream, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.Out());
       if (FAILED(hr)) {
-        SetError(IID_IPersistStorage, "the storage's stream \"Contents\", which holds the properties, cannot be "
-                                        "opened (" + DescribeResult(hr) + ")");
+        SetError(IID_IPersistStorage,
+                 "the storage's stream \"Contents\", which holds the properties, cannot be "
+                 "opened (" +
+                     DescribeResult(hr) + ")");
         return hr;
       }
       hr = LoadStream(stream.Get(), IID_IPersistStorage);
@@ -245,8 +246,8 @@ class CPersistFacet final : public CComFacet,
       if (sameAsLoad && (m_state == HandsOffFromNormal || m_state == HandsOffAfterSave)) return E_UNEXPECTED;
       m_object.EnsureInitialised();
       CComRef<IStream> stream;
-      HRESULT hr = storage->CreateStream(kContentsStream, STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
-                                           stream.Out());
+      HRESULT hr = storage->CreateStream(kContentsStream, STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE, 0,
+                                         0, stream.Out());
       if (FAILED(hr)) return hr;
       const bool wasModified = Control()->IsModified();
       std::vector<uint8_t> bytes = StreamBytes(true);
@@ -254,7 +255,8 @@ class CPersistFacet final : public CComFacet,
       stream.Reset();
       // The container's own copy is current only when it saved into the storage it loaded from.
       if (FAILED(hr) || !sameAsLoad) Control()->SetModifiedFlag(wasModified);
-      if (SUCCEEDED(hr) && m_state != HandsOffFromNormal && m_state != HandsOffAfterSave) m_state = NoScribble;
+      if (SUCCEEDED(hr) && m_state != HandsOffFromNormal && m_state != HandsOffAfterSave)
+        m_state = NoScribble;
       return hr;
     });
   }
@@ -277,8 +279,7 @@ class CPersistFacet final : public CComFacet,
           if (!storage) return E_INVALIDARG;
           HoldStorage(storage, Normal);
           return S_OK;
-        default:
-          return E_UNEXPECTED;
+        default: return E_UNEXPECTED;
       }
     });
   }
@@ -293,8 +294,7 @@ class CPersistFacet final : public CComFacet,
         ReleaseStorage();
         m_state = HandsOffAfterSave;
         return S_OK;
-      default:
-        return E_UNEXPECTED;
+      default: return E_UNEXPECTED;
     }
   }
 
@@ -411,7 +411,9 @@ class CPersistFacet final : public CComFacet,
       VariantInit(&v);
       // The type the value is wanted in (a bag converts text to it); the version as the bag
       // holds it, since "1.0" would convert to 1.
-      v.vt = e.kind == CPropertyEntry::Font ? VT_DISPATCH : e.kind == CPropertyEntry::Version ? VT_EMPTY : VT_I4;
+      v.vt = e.kind == CPropertyEntry::Font      ? VT_DISPATCH
+             : e.kind == CPropertyEntry::Version ? VT_EMPTY
+                                                 : VT_I4;
       HRESULT hr = bag->Read(name.c_str(), &v, log);
       if (FAILED(hr) && hr != E_INVALIDARG) {
         // The bag may hold the value in a form it cannot give as asked: take it as it is.

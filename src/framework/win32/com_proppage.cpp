@@ -80,7 +80,7 @@ class CComPropertyPage final : public CComObject<IPropertyPage> {
         // A module without the page's dialog resource still gives the frame a page of the
         // page's size.
         m_window = CreateWindowExW(WS_EX_CONTROLPARENT, L"STATIC", L"", WS_CHILD, 0, 0, info.size.cx,
-                                     info.size.cy, parent, nullptr, module, nullptr);
+                                   info.size.cy, parent, nullptr, module, nullptr);
       }
       if (!m_window) {
         DWORD error = GetLastError();
@@ -170,7 +170,6 @@ class CComPropertyPage final : public CComObject<IPropertyPage> {
   }
 
  private:
-
   CComRef<ICtlPropertyPage> m_page;
   CComRef<IPropertyPageSite> m_site;
   HWND m_window = nullptr;

@@ -18,10 +18,23 @@ bool Coercible(const VARIANT& v) {
   if (byRef && !v.byref) return false;
   switch (base) {
     case VT_EMPTY: return !byRef;
-    case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4: case VT_I8:
-    case VT_UI8: case VT_INT: case VT_UINT: case VT_R4: case VT_R8: case VT_CY: case VT_DATE:
-    case VT_BSTR: case VT_BOOL: case VT_DECIMAL:
-      return true;
+    case VT_I1:
+    case VT_UI1:
+    case VT_I2:
+    case VT_UI2:
+    case VT_I4:
+    case VT_UI4:
+    case VT_I8:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_BSTR:
+    case VT_BOOL:
+    case VT_DECIMAL: return true;
     case VT_DISPATCH:
     case VT_UNKNOWN:
       // An object converts through its value (its default member).
@@ -59,7 +72,8 @@ HRESULT Convert(const VARIANT& in, VarKind type, CArgument* out) {
     // it may not refer on to another variant.
     if (v->pvarVal->vt == (VT_BYREF | VT_VARIANT)) return DISP_E_TYPEMISMATCH;
   }
-  if (Missing(*v) || (v->vt == (VT_BYREF | VT_VARIANT) && Missing(*v->pvarVal))) return DISP_E_PARAMNOTOPTIONAL;
+  if (Missing(*v) || (v->vt == (VT_BYREF | VT_VARIANT) && Missing(*v->pvarVal)))
+    return DISP_E_PARAMNOTOPTIONAL;
   if (type == VarKind::LongRef) {
     VARIANT* cell = v->vt == (VT_BYREF | VT_VARIANT) ? v->pvarVal : v;
     if (cell->vt == (VT_BYREF | VT_I4)) {
@@ -112,8 +126,7 @@ HRESULT Convert(const VARIANT& in, VarKind type, CArgument* out) {
       if ((ok = FontFromVariant(*v, &font))) out->value = CVariant::Font(std::move(font));
       break;
     }
-    default:
-      break;
+    default: break;
   }
   VariantClear(&c);
   return ok ? S_OK : DISP_E_TYPEMISMATCH;

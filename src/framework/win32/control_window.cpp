@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "platform/system.h"
 #include "framework/win32/control_window.h"
+#include "platform/system.h"
 
 namespace trelvox {
 
@@ -25,7 +25,7 @@ LRESULT CALLBACK ControlWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
 HINSTANCE ProcModule() {
   HMODULE module = nullptr;
   GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&ControlWindowProc), &module);
+                     reinterpret_cast<LPCWSTR>(&ControlWindowProc), &module);
   return module;
 }
 
@@ -63,8 +63,9 @@ void RegisterWindowClass() {
     wc.lpszClassName = kClassName;
     return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
   }();
-  if (!registered) throw std::runtime_error("cannot register the control's window class: " +
-                                            win32::SystemMessage(GetLastError()));
+  if (!registered)
+    throw std::runtime_error("cannot register the control's window class: " +
+                             win32::SystemMessage(GetLastError()));
 }
 
 }  // namespace
@@ -77,8 +78,8 @@ CControlWindow::CControlWindow(int width, int height, void* parent) {
   const DWORD style = WS_VISIBLE | (parent ? WS_CHILD : WS_POPUP);
   RECT rc{0, 0, width, height};
   AdjustWindowRectEx(&rc, style, FALSE, 0);
-  HWND hwnd = CreateWindowExW(0, kClassName, L"Trelvox", style, 0, 0, rc.right - rc.left,
-                                rc.bottom - rc.top, Wnd(parent), nullptr, ProcModule(), this);
+  HWND hwnd = CreateWindowExW(0, kClassName, L"Trelvox", style, 0, 0, rc.right - rc.left, rc.bottom - rc.top,
+                              Wnd(parent), nullptr, ProcModule(), this);
   if (!hwnd)
     throw std::runtime_error("cannot make the control's window: " + win32::SystemMessage(GetLastError()));
   m_hWnd = hwnd;
@@ -110,8 +111,7 @@ void CControlWindow::Detach() {
 intptr_t CControlWindow::HandleMessage(UINT message, uintptr_t wParam, intptr_t lParam, bool* handled) {
   *handled = true;
   switch (message) {
-    case WM_ERASEBKGND:
-      return 1;  // the paint covers the whole client area
+    case WM_ERASEBKGND: return 1;  // the paint covers the whole client area
     case WM_PAINT: {
       // Every paint the window needs (the control's request, the container's, an exposure)
       // runs the control's paint pass, as a paint through the system does.
@@ -181,8 +181,8 @@ void CControlWindow::ShowPixels(void* target) {
   info.masks[2] = 0x00FF0000;
   GdiFlush();
   SetDIBitsToDevice(static_cast<HDC>(target), 0, 0, DWORD(m_pixels.Width()), DWORD(m_pixels.Height()), 0, 0,
-                      0, UINT(m_pixels.Height()), m_pixels.Bits(), reinterpret_cast<BITMAPINFO*>(&info),
-                      DIB_RGB_COLORS);
+                    0, UINT(m_pixels.Height()), m_pixels.Bits(), reinterpret_cast<BITMAPINFO*>(&info),
+                    DIB_RGB_COLORS);
 }
 
 void CControlWindow::PumpMessages(unsigned milliseconds) {
@@ -226,7 +226,8 @@ void CControlWindow::ReleaseCapture() {
 bool CControlWindow::HasCapture() { return GetCapture() == Wnd(m_hWnd); }
 
 void CControlWindow::SetCursor(Cursor cursor) {
-  ::SetCursor(::LoadCursorW(nullptr, MAKEINTRESOURCEW(cursor == Cursor::SizeWE ? kSizeWECursor : kArrowCursor)));
+  ::SetCursor(
+      ::LoadCursorW(nullptr, MAKEINTRESOURCEW(cursor == Cursor::SizeWE ? kSizeWECursor : kArrowCursor)));
 }
 
 }  // namespace trelvox

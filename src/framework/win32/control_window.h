@@ -11,8 +11,8 @@
 // parent has no handle from then on.
 #pragma once
 
-#include "platform/gdi.h"
 #include "framework/olecontrol.h"
+#include "platform/gdi.h"
 
 namespace trelvox {
 

@@ -7,11 +7,11 @@
 
 namespace trelvox {
 
-using ::IID_IUnknown;
 using ::IID_IClassFactory;
 using ::IID_IDispatch;
 using ::IID_IPropertyPage;
-using ::VARTYPE;
+using ::IID_IUnknown;
 using ::LCID;
+using ::VARTYPE;
 
 }  // namespace trelvox

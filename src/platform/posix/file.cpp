@@ -128,7 +128,9 @@ void CFile::Close() {
 BOOL CFileFind::FindFile(const std::string& path) {
   m_bFound = m_bIdentity = false;
   struct stat st;
-  if (path.empty() || path.find('\0') != std::string::npos || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return FALSE;
+  if (path.empty() || path.find('\0') != std::string::npos || ::stat(path.c_str(), &st) != 0 ||
+      S_ISDIR(st.st_mode))
+    return FALSE;
   m_bFound = true;
   m_mtime = st.st_mtime;
   m_nLength = uint64_t(st.st_size);

@@ -2,8 +2,8 @@
 #include "platform/gdi.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/wnd.h"
 
@@ -47,9 +47,7 @@ CDC::~CDC() = default;
 void* CDC::Bind() { return nullptr; }
 void CDC::Unbind() {}
 
-COLORREF CDC::GetPixel(int x, int y) const {
-  return surface_ ? surface_->GetPixel(x, y) : CLR_INVALID;
-}
+COLORREF CDC::GetPixel(int x, int y) const { return surface_ ? surface_->GetPixel(x, y) : CLR_INVALID; }
 
 void CDC::SetPixel(int x, int y, COLORREF color) {
   if (surface_) surface_->SetPixel(x, y, color);
@@ -114,8 +112,7 @@ BOOL CDC::BitBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, DWORD
   const bool bottomUp = from == surface_ && shiftY < 0;
   for (int64_t k = 0; k < b - t; ++k) {
     const int64_t yy = bottomUp ? b - 1 - k : t + k;
-    std::memmove(dst + yy * dstStride + l, srcBits + (yy + shiftY) * srcStride + (l + shiftX),
-                 rowBytes);
+    std::memmove(dst + yy * dstStride + l, srcBits + (yy + shiftY) * srcStride + (l + shiftX), rowBytes);
   }
   return TRUE;
 }
@@ -183,8 +180,6 @@ void CDC::DrawFocusRect(const CRect& rect) {
 // ---------------------------------------------------------------------------------------------
 // CClientDC
 
-CClientDC::CClientDC(CWnd* wnd) : wnd_(wnd) {
-  SetSurface(wnd ? wnd->GetWindowPixels() : nullptr, true);
-}
+CClientDC::CClientDC(CWnd* wnd) : wnd_(wnd) { SetSurface(wnd ? wnd->GetWindowPixels() : nullptr, true); }
 
 }  // namespace trelvox

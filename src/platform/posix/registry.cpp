@@ -25,7 +25,8 @@ void MakeDirs(const std::string& dir) {
   if (dir.empty() || dir == "/" || dir == ".") return;
   struct stat st;
   if (::stat(dir.c_str(), &st) == 0) {
-    if (!S_ISDIR(st.st_mode)) throw CRegistryError("cannot write the registry: " + dir + " is not a directory");
+    if (!S_ISDIR(st.st_mode))
+      throw CRegistryError("cannot write the registry: " + dir + " is not a directory");
     return;
   }
   MakeDirs(DirName(dir));

@@ -40,10 +40,10 @@ std::string GetTempPath() {
   const char* dir = std::getenv("TMPDIR");
   std::string path = (dir && *dir) ? dir : "/tmp";
   if (path.size() > kMaxTempPathChars)
-    throw CFileException(path.substr(0, 40) + "...",
-                         "TMPDIR names a temporary directory of " + std::to_string(path.size()) +
-                             " characters, longer than the " + std::to_string(kMaxTempPathChars) +
-                             " allowed");
+    throw CFileException(path.substr(0, 40) + "...", "TMPDIR names a temporary directory of " +
+                                                         std::to_string(path.size()) +
+                                                         " characters, longer than the " +
+                                                         std::to_string(kMaxTempPathChars) + " allowed");
   return path;
 }
 

@@ -172,7 +172,8 @@ class FontCache {
         if (FT_IS_SCALABLE(face)) {
           const FT_Fixed scale = metrics.y_scale;
           result->underlineOffset = std::max(1, RoundedPixels(-FT_MulFix(face->underline_position, scale)));
-          result->underlineThickness = std::max(1, RoundedPixels(FT_MulFix(face->underline_thickness, scale)));
+          result->underlineThickness =
+              std::max(1, RoundedPixels(FT_MulFix(face->underline_thickness, scale)));
           auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
           if (os2 && os2->version != 0xFFFFu && os2->yStrikeoutSize > 0) {
             result->strikeOffset = RoundedPixels(FT_MulFix(os2->yStrikeoutPosition, scale));
@@ -209,9 +210,12 @@ std::vector<uint32_t> DecodeUtf8(const std::string& s, size_t begin, size_t end)
   while (i < end) {
     const uint8_t c = uint8_t(s[i]);
     int extra = 0;
-    if (c >= 0xC2 && c <= 0xDF) extra = 1;
-    else if (c >= 0xE0 && c <= 0xEF) extra = 2;
-    else if (c >= 0xF0 && c <= 0xF4) extra = 3;
+    if (c >= 0xC2 && c <= 0xDF)
+      extra = 1;
+    else if (c >= 0xE0 && c <= 0xEF)
+      extra = 2;
+    else if (c >= 0xF0 && c <= 0xF4)
+      extra = 3;
     uint32_t cp = c;
     bool valid = extra > 0 && i + extra < end;
     if (valid) {
@@ -226,8 +230,7 @@ std::vector<uint32_t> DecodeUtf8(const std::string& s, size_t begin, size_t end)
       }
       // Overlong forms, surrogates and values past U+10FFFF are not characters.
       static const uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-      if (valid && (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
-        valid = false;
+      if (valid && (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) valid = false;
     }
     if (valid) {
       out.push_back(cp);
@@ -312,8 +315,10 @@ const Glyph& detail::FontFace::GlyphFor(uint32_t codepoint) {
     const unsigned char* row = bm.buffer + int64_t(y) * bm.pitch;
     for (int x = 0; x < g.width; ++x) {
       int v;
-      if (bm.pixel_mode == FT_PIXEL_MODE_MONO) v = (row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0;
-      else v = levels == 256 ? row[x] : row[x] * 255 / (levels - 1);
+      if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
+        v = (row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0;
+      else
+        v = levels == 256 ? row[x] : row[x] * 255 / (levels - 1);
       g.coverage[size_t(y) * g.width + x] = uint8_t(v);
     }
   }
@@ -323,9 +328,6 @@ const Glyph& detail::FontFace::GlyphFor(uint32_t codepoint) {
 // ---------------------------------------------------------------------------------------------
 // CFont
 
-
-
-
 BOOL CFont::CreateFontIndirect(const CFontDesc& desc) {
   if (stock_) return FALSE;
   desc_ = desc;
@@ -334,17 +336,13 @@ BOOL CFont::CreateFontIndirect(const CFontDesc& desc) {
   return TRUE;
 }
 
-
 std::string CFont::GetFamilyName() const { return face_ ? face_->family : std::string(); }
 std::string CFont::GetFilePath() const { return face_ ? face_->file : std::string(); }
 int CFont::GetAscent() const { return face_ ? face_->ascent : 0; }
 int CFont::GetHeight() const { return face_ ? face_->ascent + face_->descent : 0; }
 
-
 // ---------------------------------------------------------------------------------------------
 // CDC: text
-
-
 
 CSize CDC::GetTextExtent(const std::string& text) {
   const CFont* font = GetCurrentFont();
@@ -397,15 +395,19 @@ int CDC::DrawText(const std::string& text, CRect* rect, UINT format) {
   };
 
   int64_t top = rect->top;
-  if (singleLine && (format & DT_VCENTER)) top = rect->top + (int64_t(rect->Height()) - lineHeight) / 2;
-  else if (singleLine && (format & DT_BOTTOM)) top = int64_t(rect->bottom) - lineHeight;
+  if (singleLine && (format & DT_VCENTER))
+    top = rect->top + (int64_t(rect->Height()) - lineHeight) / 2;
+  else if (singleLine && (format & DT_BOTTOM))
+    top = int64_t(rect->bottom) - lineHeight;
 
   const CFontDesc& desc = font->GetDesc();
   for (const Line& line : lines) {
     if (top >= clipB) break;
     int64_t left = rect->left;
-    if (format & DT_CENTER) left = rect->left + (int64_t(rect->Width()) - line.width) / 2;
-    else if (format & DT_RIGHT) left = int64_t(rect->right) - line.width;
+    if (format & DT_CENTER)
+      left = rect->left + (int64_t(rect->Width()) - line.width) / 2;
+    else if (format & DT_RIGHT)
+      left = int64_t(rect->right) - line.width;
     const int64_t baseline = top + face->ascent;
 
     fill(left, top, left + line.width, top + lineHeight, bkColor_);

@@ -58,8 +58,8 @@ void CFile::Open(const std::string& path, UINT flags) {
   // The system would read the name only up to a NUL, and open another file than the one named.
   if (path.find('\0') != std::string::npos)
     throw CFileException(m_strPath, "cannot open: the name holds a NUL character", int(ERROR_INVALID_NAME));
-  HANDLE h = CreateFileW(win32::Widen(path).c_str(), access, share, nullptr, disposition,
-                           attributes, nullptr);
+  HANDLE h =
+      CreateFileW(win32::Widen(path).c_str(), access, share, nullptr, disposition, attributes, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     DWORD e = GetLastError();
     DWORD a = GetFileAttributesW(win32::Widen(path).c_str());
@@ -72,8 +72,9 @@ void CFile::Open(const std::string& path, UINT flags) {
   const DWORD type = GetFileType(h);
   if (type != FILE_TYPE_DISK) {
     CloseHandle(h);
-    throw CFileException(m_strPath, type == FILE_TYPE_PIPE ? "cannot open: it is a pipe, not a file"
-                                                             : "cannot open: it is a device, not a file",
+    throw CFileException(m_strPath,
+                         type == FILE_TYPE_PIPE ? "cannot open: it is a pipe, not a file"
+                                                : "cannot open: it is a device, not a file",
                          int(ERROR_BAD_FILE_TYPE));
   }
   BY_HANDLE_FILE_INFORMATION info;
@@ -126,8 +127,7 @@ uint64_t CFile::Seek(int64_t offset, SeekPosition from) {
   DWORD method = from == begin ? FILE_BEGIN : from == current ? FILE_CURRENT : FILE_END;
   LARGE_INTEGER distance, position;
   distance.QuadPart = offset;
-  if (!SetFilePointerEx(Handle(m_fd), distance, &position, method))
-    Fail("cannot seek", int(GetLastError()));
+  if (!SetFilePointerEx(Handle(m_fd), distance, &position, method)) Fail("cannot seek", int(GetLastError()));
   return uint64_t(position.QuadPart);
 }
 

@@ -66,8 +66,10 @@ RECT NearRect(int64_t l, int64_t t, int64_t r, int64_t b, int w, int h) {
 // After an exclusive-or, GDI leaves the pixels' unused high byte set: clear it again.
 void ClearHighBytes(CBitmap* bitmap, RECT rc) {
   const int w = bitmap->Width(), h = bitmap->Height();
-  int l = std::max<int>(0, std::min(rc.left, rc.right)), r = std::min<int>(w, std::max(rc.left, rc.right) + 1);
-  int t = std::max<int>(0, std::min(rc.top, rc.bottom)), b = std::min<int>(h, std::max(rc.top, rc.bottom) + 1);
+  int l = std::max<int>(0, std::min(rc.left, rc.right)),
+      r = std::min<int>(w, std::max(rc.left, rc.right) + 1);
+  int t = std::max<int>(0, std::min(rc.top, rc.bottom)),
+      b = std::min<int>(h, std::max(rc.top, rc.bottom) + 1);
   COLORREF* bits = bitmap->Bits();
   for (int y = t; y < b; ++y)
     for (int x = l; x < r; ++x) bits[size_t(y) * w + x] &= kPixelMask;
@@ -76,12 +78,11 @@ void ClearHighBytes(CBitmap* bitmap, RECT rc) {
 // Faces are made once per description and kept for the process.
 std::shared_ptr<detail::FontFace> FaceFor(const CFontDesc& desc) {
   static std::mutex mutex;
-  static std::map<std::tuple<std::string, float, bool, bool, bool, bool>,
-                  std::shared_ptr<detail::FontFace>>
+  static std::map<std::tuple<std::string, float, bool, bool, bool, bool>, std::shared_ptr<detail::FontFace>>
       faces;
   std::lock_guard<std::mutex> lock(mutex);
-  auto key = std::make_tuple(desc.face, desc.size, desc.bold, desc.italic, desc.underline,
-                             desc.strikethrough);
+  auto key =
+      std::make_tuple(desc.face, desc.size, desc.bold, desc.italic, desc.underline, desc.strikethrough);
   auto& face = faces[key];
   if (face) return face;
   face = std::make_shared<detail::FontFace>();
@@ -133,8 +134,8 @@ void CBitmap::Allocate(int w, int h) {
   info.masks[1] = 0x0000FF00;
   info.masks[2] = 0x00FF0000;
   void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
-                                      &bits, nullptr, 0);
+  HBITMAP bitmap =
+      CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!bitmap || !bits) throw std::bad_alloc();
   handle_ = bitmap;
   bits_ = static_cast<COLORREF*>(bits);
@@ -274,9 +275,7 @@ void CDC::DrawFocusRect(const CRect& rect) {
 // ---------------------------------------------------------------------------------------------
 // CClientDC
 
-CClientDC::CClientDC(CWnd* wnd) : wnd_(wnd) {
-  SetSurface(wnd ? wnd->GetWindowPixels() : nullptr, true);
-}
+CClientDC::CClientDC(CWnd* wnd) : wnd_(wnd) { SetSurface(wnd ? wnd->GetWindowPixels() : nullptr, true); }
 
 // ---------------------------------------------------------------------------------------------
 // CFont

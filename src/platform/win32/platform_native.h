@@ -19,29 +19,29 @@
 #ifndef _UNICODE
 #define _UNICODE
 #endif
-#include <windows.h>
+#include <ocidl.h>
 #include <ole2.h>
 #include <oleauto.h>
-#include <ocidl.h>
 #include <olectl.h>
+#include <windows.h>
 
 #include <cstdint>
 
 namespace trelvox {
 
 using ::BOOL;
-using ::UINT;
-using ::LONG;
-using ::DWORD;
-using ::WORD;
-using ::HRESULT;
-using ::DISPID;
-using ::COLORREF;
-using ::OLE_COLOR;
-using ::LPCTSTR;
-using ::GUID;
-using ::IID;
 using ::CLSID;
 using ::CoCreateGuid;
+using ::COLORREF;
+using ::DISPID;
+using ::DWORD;
+using ::GUID;
+using ::HRESULT;
+using ::IID;
+using ::LONG;
+using ::LPCTSTR;
+using ::OLE_COLOR;
+using ::UINT;
+using ::WORD;
 
 }  // namespace trelvox

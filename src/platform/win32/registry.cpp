@@ -32,8 +32,8 @@ void MakeDirs(const std::string& dir) {
 
 CRegistry CRegistry::Load(const std::string& path) {
   HANDLE h = CreateFileW(win32::Widen(path).c_str(), GENERIC_READ,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     DWORD e = GetLastError();
     if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return CRegistry();
@@ -70,8 +70,7 @@ void CRegistry::Save(const std::string& path, bool createDirs) const {
   if (FAILED(CoCreateGuid(&g))) throw CRegistryError("cannot name a temporary file in " + dir);
   const std::string tmp = JoinPath(dir, "." + BaseName(path) + "." + GuidToString(g));
   const std::wstring wtmp = win32::Widen(tmp);
-  HANDLE h = CreateFileW(wtmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(wtmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE)
     throw CRegistryError("cannot create a temporary file in " + dir + ": " + Why(GetLastError()));
   auto fail = [&](const std::string& what, DWORD error) {
@@ -90,7 +89,7 @@ void CRegistry::Save(const std::string& path, bool createDirs) const {
   if (!FlushFileBuffers(h)) fail("cannot flush", GetLastError());
   CloseHandle(h);
   if (!MoveFileExW(wtmp.c_str(), win32::Widen(path).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DWORD e = GetLastError();
     ::DeleteFileW(wtmp.c_str());
     throw CRegistryError("cannot replace the registry " + path + ": " + Why(e));
@@ -100,8 +99,8 @@ void CRegistry::Save(const std::string& path, bool createDirs) const {
 CRegistryLock::CRegistryLock(const std::string& path) {
   const std::string lock = JoinPath(DirName(path), "." + BaseName(path) + ".lock");
   HANDLE h = CreateFileW(win32::Widen(lock).c_str(), GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return;  // no directory yet: nothing to serialise against
   OVERLAPPED at{};
   if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {

@@ -32,13 +32,13 @@ std::set<std::string, CNoCaseLess> KeysOf(const std::vector<CRegEntry>& entries)
 void WriteSystemEntries(const std::vector<CRegEntry>& entries) {
   for (const auto& e : entries) {
     HKEY key = nullptr;
-    LONG r = RegCreateKeyExW(HKEY_CLASSES_ROOT, win32::Widen(e.key).c_str(), 0, nullptr, 0,
-                               KEY_SET_VALUE, nullptr, &key, nullptr);
+    LONG r = RegCreateKeyExW(HKEY_CLASSES_ROOT, win32::Widen(e.key).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                             nullptr, &key, nullptr);
     if (r != ERROR_SUCCESS) throw CRegistryError("cannot create the key HKCR\\" + e.key + ": " + Why(r));
     if (e.hasValue) {
       std::wstring v = win32::Widen(e.value);
       r = RegSetValueExW(key, e.name.empty() ? nullptr : win32::Widen(e.name).c_str(), 0, REG_SZ,
-                           reinterpret_cast<const BYTE*>(v.c_str()), DWORD((v.size() + 1) * sizeof(wchar_t)));
+                         reinterpret_cast<const BYTE*>(v.c_str()), DWORD((v.size() + 1) * sizeof(wchar_t)));
     }
     RegCloseKey(key);
     if (r != ERROR_SUCCESS)
@@ -66,8 +66,8 @@ void RemoveSystemEntries(const std::vector<CRegEntry>& entries) {
     const std::wstring name = win32::Widen(*k);
     if (RegOpenKeyExW(HKEY_CLASSES_ROOT, name.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
     DWORD subkeys = 0, values = 0;
-    LONG r = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
-                                nullptr, nullptr, nullptr, nullptr);
+    LONG r = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                              nullptr, nullptr, nullptr);
     RegCloseKey(key);
     if (r != ERROR_SUCCESS || subkeys != 0 || values != 0) continue;
     r = RegDeleteKeyW(HKEY_CLASSES_ROOT, name.c_str());
@@ -80,7 +80,8 @@ bool RegisterSystemTypeLib(const std::string& modulePath, std::string* why) {
   ITypeLib* lib = nullptr;
   HRESULT hr = LoadTypeLibEx(win32::Widen(modulePath).c_str(), REGKIND_REGISTER, &lib);
   if (FAILED(hr)) {
-    if (why) *why = "cannot register the type library of " + modulePath + ": " + win32::SystemMessage(DWORD(hr));
+    if (why)
+      *why = "cannot register the type library of " + modulePath + ": " + win32::SystemMessage(DWORD(hr));
     return false;
   }
   lib->Release();

@@ -27,9 +27,9 @@ std::string win32::Narrow(const wchar_t* text, size_t length) {
 
 std::string win32::SystemMessage(DWORD error) {
   wchar_t* buffer = nullptr;
-  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::string text;
   if (n && buffer) {
     while (n > 0 && (buffer[n - 1] == L'\r' || buffer[n - 1] == L'\n' || buffer[n - 1] == L' ' ||
@@ -49,9 +49,9 @@ std::string win32::SystemMessage(DWORD error) {
 std::string GetTempPath() {
   // The length asked for includes the final separator and the terminating zero.
   auto tooLong = [](const std::string& shown, size_t length) {
-    return CFileException(shown, "TMP (or TEMP) names a temporary directory of " +
-                                     std::to_string(length) + " characters, longer than the " +
-                                     std::to_string(kMaxTempPathChars) + " allowed");
+    return CFileException(shown, "TMP (or TEMP) names a temporary directory of " + std::to_string(length) +
+                                     " characters, longer than the " + std::to_string(kMaxTempPathChars) +
+                                     " allowed");
   };
   DWORD need = ::GetTempPathW(0, nullptr);
   if (need == 0) {
@@ -138,9 +138,7 @@ BOOL SetFileAttributes(const std::string& path, DWORD attributes) {
   return ::SetFileAttributesW(w.c_str(), attributes) ? TRUE : FALSE;
 }
 
-BOOL DeleteFile(const std::string& path) {
-  return ::DeleteFileW(win32::Widen(path).c_str()) ? TRUE : FALSE;
-}
+BOOL DeleteFile(const std::string& path) { return ::DeleteFileW(win32::Widen(path).c_str()) ? TRUE : FALSE; }
 
 const char* TempPathVariable() { return "TMP"; }
 
@@ -152,8 +150,6 @@ void SetEnv(const std::string& name, const char* value) {
   SetEnvironmentVariableW(w.c_str(), value ? v.c_str() : nullptr);
 }
 
-void detail::SystemDebugOutput(const std::string& text) {
-  ::OutputDebugStringW(win32::Widen(text).c_str());
-}
+void detail::SystemDebugOutput(const std::string& text) { ::OutputDebugStringW(win32::Widen(text).c_str()); }
 
 }  // namespace trelvox
