@@ -4,6 +4,13 @@
 #include <algorithm>
 #include <cstdint>
 
+// The calling convention the system calls a module's exports with (DllGetClassObject and the
+// like): the build defines TRELVOX_STDAPI_CALL for the backend (__stdcall on Windows, which
+// matters on 32-bit x86; nothing on POSIX).
+#ifndef TRELVOX_STDAPI_CALL
+#error "the build defines TRELVOX_STDAPI_CALL (src/platform/CMakeLists.txt)"
+#endif
+
 namespace trelvox {
 
 using BOOL = int32_t;
