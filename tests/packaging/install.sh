@@ -96,6 +96,10 @@ w msiexec /i "$(winpath "$msi")" /qn || no "msiexec /i $msi exited with $?"
 [[ -f "$pf/Trelvox/TRELVOX.OCX" ]] || no "no Program Files\\Trelvox\\TRELVOX.OCX after the installation"
 [[ -f "$pf86/Trelvox/TRELVOX.OCX" ]] || no "no Program Files (x86)\\Trelvox\\TRELVOX.OCX after the installation"
 cmp -s "$pf/Trelvox/TRELVOX.OCX" "$dir/TRELVOX.OCX" || no "Program Files\\Trelvox\\TRELVOX.OCX is not the 64-bit module"
+if [[ -n "$msi86" ]]; then  # (beside the 32-bit package, the 32-bit module it was built from)
+  cmp -s "$pf86/Trelvox/TRELVOX.OCX" "$(dirname "$msi86")/TRELVOX.OCX" ||
+    no "Program Files (x86)\\Trelvox\\TRELVOX.OCX is not the 32-bit module"
+fi
 expect "HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32" "" 'C:\Program Files\Trelvox\TRELVOX.OCX'
 expect "HKLM\\Software\\Classes\\Wow6432Node\\CLSID\\$clsid\\InprocServer32" "" 'C:\Program Files (x86)\Trelvox\TRELVOX.OCX'
 expect 'HKLM\Software\Classes\TRELVOX.TrelvoxCtrl\CurVer' "" 'TRELVOX.TrelvoxCtrl.1'
@@ -110,7 +114,8 @@ w msiexec /i "$(winpath "$next")" /qn || no "msiexec /i $next (the newer package
 versions="$(installed 'Trelvox ActiveX Control (64-bit and 32-bit)' | tr '\n' ' ')"
 [[ "$versions" == "$(basename "$next" | sed -nE 's/.*-([0-9.]+)\.msi$/\1/p') " ]] ||
   no "after the newer package the installed versions are '$versions'"
-[[ -f "$pf/Trelvox/TRELVOX.OCX" && -f "$pf86/Trelvox/TRELVOX.OCX" ]] || no "the modules are gone after the upgrade"
+cmp -s "$pf/Trelvox/TRELVOX.OCX" "$dir/TRELVOX.OCX" || no "the 64-bit module is not the one built after the upgrade"
+[[ -f "$pf86/Trelvox/TRELVOX.OCX" ]] || no "the 32-bit module is gone after the upgrade"
 drive "the 64-bit script after the upgrade" "$wine64" cscript
 
 w msiexec /x "$(winpath "$next")" /qn || no "msiexec /x $next exited with $?"
