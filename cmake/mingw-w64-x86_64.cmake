@@ -1,20 +1,4 @@
-# Cross build for 64-bit Windows with mingw-w64 (Debian's posix-threads compiler), linked
-# statically so that no mingw runtime DLL has to ship beside the programs. The tests run under
-# Wine through scripts/wine-run, in the private prefix of the build folder.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross build for 64-bit Windows (x64) with mingw-w64: build-windows/.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(TRELVOX_TRIPLET x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${TRELVOX_TRIPLET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${TRELVOX_TRIPLET}-g++-posix)
-set(CMAKE_RC_COMPILER ${TRELVOX_TRIPLET}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${TRELVOX_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
-
-set(TRELVOX_PLATFORM win32 CACHE STRING "Platform backend" FORCE)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)

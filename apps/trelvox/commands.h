@@ -49,6 +49,7 @@ int CmdRender(const Args& args);
 int CmdView(const Args& args);
 int CmdRegsvr(const Args& args);
 int CmdTypelib(const Args& args);
+int CmdWxs(const Args& args);
 
 // The names `render --set` takes: the control's properties, in its member table's order.
 std::string PropertyNamesForHelp();

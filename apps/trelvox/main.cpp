@@ -102,6 +102,9 @@ const Command kCommands[] = {
      "be loaded, 4 it lacks the export, 5 the export failed.\n"},
     {"typelib", trelvox::CmdTypelib, "typelib [--idl]",
      "Prints the type library (QORTRELVOXLib 1.0) as ODL source (--idl: as widl compiles it).\n"},
+    {"wxs", trelvox::CmdWxs, "wxs x64|x86",
+     "Prints the registration of the 64-bit (x64) or 32-bit (x86) TRELVOX.OCX as the registry rows\n"
+     "of a Windows Installer package (WiX source: packaging/registry-x64.wxi, registry-x86.wxi).\n"},
 };
 
 std::string Version() {

@@ -17,8 +17,8 @@ namespace trelvox {
 
 namespace {
 
-using RegisterFn = HRESULT (*)();
-using GetClassObjectFn = HRESULT (*)(const CLSID&, const IID&, void**);
+using RegisterFn = HRESULT(TRELVOX_STDAPI_CALL*)();
+using GetClassObjectFn = HRESULT(TRELVOX_STDAPI_CALL*)(const CLSID&, const IID&, void**);
 
 }  // namespace
 

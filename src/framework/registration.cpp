@@ -92,11 +92,12 @@ std::vector<CRegEntry> PropPageClassEntries(const CLSID& clsid, const std::strin
   };
 }
 
-std::vector<CRegEntry> TypeLibEntries(const CTypeLib& lib, const std::string& modulePath) {
+std::vector<CRegEntry> TypeLibEntries(const CTypeLib& lib, const std::string& modulePath,
+                                      const std::string& platform) {
   const std::string v = VersionKey(lib.libid, lib.major, lib.minor);
   std::vector<CRegEntry> e = {
       Value(v, "", lib.help.empty() ? lib.name : lib.help),
-      Value(v + "\\" + Hex(lib.lcid) + "\\" + kTypeLibPlatform, "", modulePath),
+      Value(v + "\\" + Hex(lib.lcid) + "\\" + platform, "", modulePath),
       Value(v + "\\FLAGS", "", lib.control ? "2" : "0"),  // 2: a library of controls
       Value(v + "\\HELPDIR", "", DirName(modulePath)),
   };

@@ -47,8 +47,11 @@ std::vector<CRegEntry> PropPageClassEntries(const CLSID& clsid, const std::strin
                                             const std::string& name, const std::string& modulePath);
 // The entries of a type library: TypeLib\{libid}\MAJOR.MINOR with its help string, the
 // locale's module path (LCID in hexadecimal, then kTypeLibPlatform), FLAGS and HELPDIR (the
-// module's directory), and Interface\{iid} for each dispatch interface.
-std::vector<CRegEntry> TypeLibEntries(const CTypeLib& lib, const std::string& modulePath);
+// module's directory), and Interface\{iid} for each dispatch interface. platform names the
+// locale's subkey: kTypeLibPlatform for the registry file, "win32" or "win64" for the rows a
+// Windows installer writes as the system's type library registration would.
+std::vector<CRegEntry> TypeLibEntries(const CTypeLib& lib, const std::string& modulePath,
+                                      const std::string& platform = kTypeLibPlatform);
 
 // Type library registration. Unregistering for LOCALE_NEUTRAL (0) means the library's own
 // locale, the one it registers under. Both return false (with *why) only for a library that

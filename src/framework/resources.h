@@ -43,7 +43,8 @@ struct CVersionResource {
   std::string productName;
   std::string internalName;
   std::string originalFilename;
-  bool selfRegister;  // the module registers itself (DllRegisterServer)
+  bool selfRegister;     // the module registers itself (DllRegisterServer)
+  std::string comments;  // the architecture the module file is built for, e.g. "64-bit (x64)"
 };
 
 }  // namespace trelvox

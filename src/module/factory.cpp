@@ -80,7 +80,7 @@ CTrelvoxCtrl* CreateControlThroughFactory() {
 
 using namespace trelvox;
 
-extern "C" HRESULT DllRegisterServer() {
+extern "C" HRESULT TRELVOX_STDAPI_CALL DllRegisterServer() {
   try {
     CServerTarget target;
     if (!ExportTarget(&target, nullptr)) return SELFREG_E_TYPELIB;
@@ -90,7 +90,7 @@ extern "C" HRESULT DllRegisterServer() {
   }
 }
 
-extern "C" HRESULT DllUnregisterServer() {
+extern "C" HRESULT TRELVOX_STDAPI_CALL DllUnregisterServer() {
   try {
     CServerTarget target;
     if (!ExportTarget(&target, nullptr)) return SELFREG_E_TYPELIB;
@@ -100,7 +100,7 @@ extern "C" HRESULT DllUnregisterServer() {
   }
 }
 
-extern "C" HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid, void** object) {
+extern "C" HRESULT TRELVOX_STDAPI_CALL DllGetClassObject(const CLSID& clsid, const IID& iid, void** object) {
   try {
     return COleObjectFactory::GetExportedClassObject(clsid, iid, object);
   } catch (...) {
@@ -108,4 +108,4 @@ extern "C" HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid, void** 
   }
 }
 
-extern "C" HRESULT DllCanUnloadNow() { return AfxOleLockCount() == 0 ? S_OK : S_FALSE; }
+extern "C" HRESULT TRELVOX_STDAPI_CALL DllCanUnloadNow() { return AfxOleLockCount() == 0 ? S_OK : S_FALSE; }

@@ -43,12 +43,13 @@ CTrelvoxCtrl* CreateControlThroughFactory();
 extern "C" {
 // S_OK, SELFREG_E_TYPELIB when the type library cannot be registered, SELFREG_E_CLASS when the
 // classes cannot; a registry file that is damaged is left as it was.
-trelvox::HRESULT DllRegisterServer();
+trelvox::HRESULT TRELVOX_STDAPI_CALL DllRegisterServer();
 // The same codes; removes what DllRegisterServer writes.
-trelvox::HRESULT DllUnregisterServer();
+trelvox::HRESULT TRELVOX_STDAPI_CALL DllUnregisterServer();
 // The class object of the control or of its property page; CLASS_E_CLASSNOTAVAILABLE for
 // another class.
-trelvox::HRESULT DllGetClassObject(const trelvox::CLSID& clsid, const trelvox::IID& iid, void** object);
+trelvox::HRESULT TRELVOX_STDAPI_CALL DllGetClassObject(const trelvox::CLSID& clsid, const trelvox::IID& iid,
+                                                       void** object);
 // S_OK while no object of the module and no server lock is alive, else S_FALSE.
-trelvox::HRESULT DllCanUnloadNow();
+trelvox::HRESULT TRELVOX_STDAPI_CALL DllCanUnloadNow();
 }

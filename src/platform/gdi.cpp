@@ -276,6 +276,45 @@ CFont* CDC::GetCurrentFont() const { return font_ ? font_ : CFont::GetStockFont(
 // The line raster: every line on POSIX; on Windows the lines whose ends lie beyond the range GDI
 // draws correctly.
 
+namespace {
+
+// (a * b + c) / d and its remainder, exactly, for a product of up to 128 bits whose quotient
+// fits in 64 (so a * b + c < d * 2^64): the line raster's offsets at coordinates two billion
+// pixels apart need 67 bits before the division, and no build has a wider integer type on every
+// target (none on 32-bit x86). The product is formed from 32-bit halves, the division bit by bit.
+struct CWideQuotient {
+  uint64_t quotient, remainder;
+};
+constexpr CWideQuotient MulAddDiv(uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
+  const uint64_t aLo = a & 0xffffffffu, aHi = a >> 32, bLo = b & 0xffffffffu, bHi = b >> 32;
+  const uint64_t ll = aLo * bLo, lh = aLo * bHi, hl = aHi * bLo, hh = aHi * bHi;
+  const uint64_t mid = (ll >> 32) + (lh & 0xffffffffu) + (hl & 0xffffffffu);
+  uint64_t lo = (mid << 32) | (ll & 0xffffffffu);
+  uint64_t hi = hh + (lh >> 32) + (hl >> 32) + (mid >> 32);
+  lo += c;
+  if (lo < c) ++hi;
+  // hi < d: each step shifts one bit of lo into the remainder, which stays below d; a bit
+  // carried out of the remainder's top means it is above d.
+  uint64_t q = 0, r = hi;
+  for (int bit = 63; bit >= 0; --bit) {
+    const bool carry = (r >> 63) != 0;
+    r = (r << 1) | ((lo >> bit) & 1);
+    q <<= 1;
+    if (carry || r >= d) {
+      r -= d;
+      q |= 1;
+    }
+  }
+  return {q, r};
+}
+static_assert(MulAddDiv(7, 6, 5, 4).quotient == 11 && MulAddDiv(7, 6, 5, 4).remainder == 3);
+// 2 * (2^33 - 1) * (2^33 - 2) + 2^34 over 2^34 - 2: beyond 64 bits before the division.
+static_assert(MulAddDiv(2 * 8589934591ull, 8589934590ull, 17179869184ull, 17179869182ull).quotient ==
+              8589934591ull);
+static_assert(MulAddDiv(2 * 8589934591ull, 8589934590ull, 17179869184ull, 17179869182ull).remainder == 2);
+
+}  // namespace
+
 // Step i (0 <= i < n) of a line whose major axis moves n pixels and whose minor axis moves m
 // (0 <= m <= n) is offset round(i * m / n) pixels along the minor axis; a step that lands half
 // way takes the smaller minor coordinate, as GDI does (the upper row, or the left column): halves
@@ -302,7 +341,7 @@ void CDC::DrawLineSpan(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
 
   const int64_t half = minorStep > 0 ? n - 1 : n;  // the tie rule
   auto offset = [&](int64_t i) -> int64_t {
-    return int64_t((__int128(2) * i * m + half) / (__int128(2) * n));
+    return int64_t(MulAddDiv(uint64_t(2 * i), uint64_t(m), uint64_t(half), uint64_t(2 * n)).quotient);
   };
 
   // Steps whose major coordinate major0 + majorStep * i lies in [0, majorLimit).
@@ -353,10 +392,10 @@ void CDC::DrawLineSpan(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     if (first > last) continue;
     // offset(i) = (2im + half) / 2n, carried from step to step as quotient and remainder: each
     // step adds 2m <= 2n to the numerator, so the quotient grows by at most one.
-    const __int128 num = __int128(2) * first * m + half;
     const int64_t den = 2 * n;
-    int64_t q = int64_t(num / den);
-    int64_t r = int64_t(num % den);
+    const CWideQuotient start = MulAddDiv(uint64_t(2 * first), uint64_t(m), uint64_t(half), uint64_t(den));
+    int64_t q = int64_t(start.quotient);
+    int64_t r = int64_t(start.remainder);
     for (int64_t i = first; i <= last; ++i) {
       const int64_t major = major0 + majorStep * i;
       const int64_t minor = base + minorStep * q;

@@ -249,4 +249,31 @@ TEST_F(LoadedModuleTest, RegsvrCommand) {
   EXPECT_EQ(regsvr("-x " + mod).status, 2);
 }
 
+// The Windows Installer packages carry the module's registration as registry rows
+// (packaging/registry-*.wxi): they are what the registration code makes for the installed
+// module, row for row, so that the package and regsvr32 register the same.
+TEST(Packaging, RegistryRowsAreTheRegistrations) {
+  for (const char* arch : {"x64", "x86"}) {
+    std::string out;
+    FILE* p = popen((std::string(TRELVOX_EXE_FILE) + " wxs " + arch).c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    ASSERT_EQ(pclose(p), 0) << "trelvox wxs " << arch;
+    const std::string file = std::string("packaging/registry-") + arch + ".wxi";
+    EXPECT_EQ(ReadFileBytes(std::string(TRELVOX_SOURCE_DIR) + "/" + file), out)
+        << file << " differs from the registration: write it anew with `trelvox wxs " << arch << " > " << file
+        << "`";
+    const std::string dir = std::string(arch) == "x64" ? "[INSTALLDIR64]" : "[INSTALLDIR32]";
+    EXPECT_NE(
+        out.find("Key=\"CLSID\\{7C94D76A-E65F-41F7-A641-15B82F1C8838}\\InprocServer32\" Name=\"\" Value=\"" +
+                 dir + "TRELVOX.OCX\""),
+        std::string::npos)
+        << out;
+    EXPECT_NE(out.find(std::string("\\409\\") + (std::string(arch) == "x64" ? "win64" : "win32") + "\""),
+              std::string::npos)
+        << out;
+  }
+}
+
 }  // namespace trelvox

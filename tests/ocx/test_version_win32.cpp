@@ -41,6 +41,9 @@ TEST(OcxVersion, IsTheModulesVersionData) {
   EXPECT_EQ(text(L"InternalName"), Wide(want.internalName));
   EXPECT_EQ(text(L"OriginalFilename"), Wide(want.originalFilename));
   EXPECT_EQ(text(L"OLESelfRegister") != L"(none)", want.selfRegister);
+  // The architecture, that of the test program loading it (each Windows build tests its own).
+  EXPECT_EQ(text(L"Comments"), Wide(want.comments));
+  EXPECT_EQ(want.comments, sizeof(void*) == 8 ? "64-bit (x64)" : "32-bit (x86)");
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+// The calling convention a module's exports (DllGetClassObject and the like) are called with:
+// the C one here.
+#define TRELVOX_STDAPI_CALL
+
 namespace trelvox {
 
 using BOOL = int32_t;

@@ -27,6 +27,10 @@
 
 #include <cstdint>
 
+// The calling convention the system calls a module's exports with (DllGetClassObject and the
+// like): __stdcall, which matters on 32-bit x86, where the callee cleans the stack.
+#define TRELVOX_STDAPI_CALL STDAPICALLTYPE
+
 namespace trelvox {
 
 using ::BOOL;

@@ -100,7 +100,9 @@ bool UnregisterSystemTypeLib(const GUID& libid, uint16_t major, uint16_t minor, 
   GUID id;
   static_assert(sizeof id == sizeof libid);
   std::memcpy(&id, &libid, sizeof id);
-  HRESULT hr = ::UnRegisterTypeLib(id, major, minor, lcid, SYS_WIN64);
+  // The platform of the key LoadTypeLibEx wrote: that of this module's own architecture.
+  constexpr SYSKIND kSysKind = sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32;
+  HRESULT hr = ::UnRegisterTypeLib(id, major, minor, lcid, kSysKind);
   if (FAILED(hr)) {
     if (why) *why = "cannot unregister the type library: " + win32::SystemMessage(DWORD(hr));
     return false;
