@@ -27,6 +27,44 @@ inline IID EventsIid() {
   return iid;
 }
 
+// The IUnknown and IDispatch side of a sink of the control's events that lives on a test's stack:
+// it answers IUnknown, IDispatch and the event dispinterface (either of the last two may be left
+// out), counts its references without ever freeing itself, and has no type information. A
+// test's sink adds Invoke, writing down what it is told.
+class CStackEventSink : public IDispatch {
+ public:
+  explicit CStackEventSink(bool eventIid = true, bool dispatch = true)
+      : eventIid_(eventIid), dispatch_(dispatch) {}
+  virtual ~CStackEventSink() = default;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (::IsEqualIID(iid, IID_IUnknown) || (dispatch_ && ::IsEqualIID(iid, IID_IDispatch)) ||
+        (eventIid_ && ::IsEqualIID(iid, EventsIid()))) {
+      *out = static_cast<IDispatch*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs; }  // lives on the test's stack
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
+    *n = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+    return E_NOTIMPL;
+  }
+
+  ULONG refs = 1;
+
+ private:
+  bool eventIid_, dispatch_;
+};
+
 // UTF-8 to UTF-16 and back, as the system converts.
 using trelvox::Narrow;
 using trelvox::Wide;

@@ -19,31 +19,10 @@ using namespace ocx_client;
 
 // A sink of the control's events: it answers IDispatch and (or only) the event dispinterface
 // and writes down each call as "DISPID:argument".
-class CEventSink final : public IDispatch {
+class CEventSink final : public CStackEventSink {
  public:
-  CEventSink(bool eventIid, bool dispatch) : eventIid_(eventIid), dispatch_(dispatch) {}
+  CEventSink(bool eventIid, bool dispatch) : CStackEventSink(eventIid, dispatch) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (::IsEqualIID(iid, IID_IUnknown) || (dispatch_ && ::IsEqualIID(iid, IID_IDispatch)) ||
-        (eventIid_ && ::IsEqualIID(iid, EventsIid()))) {
-      *out = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-  ULONG STDMETHODCALLTYPE Release() override { return --refs; }  // lives on the test's stack
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
-    *n = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-    return E_NOTIMPL;
-  }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* p, VARIANT*, EXCEPINFO* e,
                                    UINT*) override {
     std::wstring line = std::to_wstring(id) + L":";
@@ -65,8 +44,6 @@ class CEventSink final : public IDispatch {
     return hr;
   }
 
-  bool eventIid_, dispatch_;
-  ULONG refs = 1;
   std::vector<std::wstring> calls;
   std::function<HRESULT()> onEvent;
 };

@@ -20,37 +20,10 @@ namespace {
 
 using namespace ocx_client;
 
-IID EventsIid() {
-  IID iid{};
-  ::IIDFromString(L"{130D1A83-E53C-4BCA-BE42-8F3E2DFFBBF9}", &iid);
-  return iid;
-}
-
 // A sink of the control's events: writes down each as "DISPID:argument" and calls onProgress
 // with every ProgressIndicator value.
-class CSink final : public IDispatch {
+class CSink final : public CStackEventSink {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (::IsEqualIID(iid, IID_IUnknown) || ::IsEqualIID(iid, IID_IDispatch) ||
-        ::IsEqualIID(iid, EventsIid())) {
-      *out = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-  ULONG STDMETHODCALLTYPE Release() override { return --refs; }  // lives on the test's stack
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
-    *n = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-    return E_NOTIMPL;
-  }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT*, EXCEPINFO*,
                                    UINT*) override {
     if (!p || p->cArgs != 1) return S_OK;
@@ -63,7 +36,6 @@ class CSink final : public IDispatch {
     return S_OK;
   }
 
-  ULONG refs = 1;
   std::vector<std::string> calls;
   std::function<void(LONG)> onProgress;
 };
