@@ -1,11 +1,14 @@
 // Running the trelvox command from the tests.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <sndfile.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "support/support.h"
 
@@ -33,6 +36,21 @@ inline CCommandRun RunTrelvox(const std::string& words, const CTempDir& scratch,
   r.out = ReadFileBytes(out);
   r.err = ReadFileBytes(err);
   return r;
+}
+
+// A 16-bit stereo wave of that many seconds at 48,000 Hz, which a command converts before the
+// control reads it: a long one keeps the command converting long enough to be caught at it.
+inline void WriteConverted(const std::string& path, int seconds) {
+  SF_INFO info{};
+  info.samplerate = 48000;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr);
+  std::vector<short> block(48000 * 2);
+  for (size_t i = 0; i < block.size(); ++i) block[i] = short((i * 37) % 20000 - 10000);
+  for (int s = 0; s < seconds; ++s) sf_writef_short(f, block.data(), 48000);
+  sf_close(f);
 }
 
 }  // namespace trelvox

@@ -374,18 +374,8 @@ TEST(AudioInput, AnInterruptedConversionLeavesNothingBehind) {
   CTempDir dir;
   CScopedTmpdir tmp;
   const std::string big = dir.File("long.wav");
-  {
-    // 3 minutes at 48,000 Hz: long enough to be caught converting.
-    SF_INFO info{};
-    info.samplerate = 48000;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(big.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(f, nullptr);
-    std::vector<short> block(48000 * 2, 1000);
-    for (int s = 0; s < 180; ++s) sf_writef_short(f, block.data(), 48000);
-    sf_close(f);
-  }
+  WriteConverted(big, 180);  // 3 minutes: long enough to be caught converting
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     const std::string bin = TrelvoxBinary();
     const pid_t pid = fork();

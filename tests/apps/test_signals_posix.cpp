@@ -47,20 +47,6 @@ int WaitFor(pid_t pid) {
   return status;
 }
 
-// A wave of the given length at 48,000 Hz: converted before the control reads it.
-void WriteConverted(const std::string& path, int seconds) {
-  SF_INFO info{};
-  info.samplerate = 48000;
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-  ASSERT_NE(f, nullptr);
-  std::vector<short> block(48000 * 2);
-  for (size_t i = 0; i < block.size(); ++i) block[i] = short((i * 37) % 20000 - 10000);
-  for (int s = 0; s < seconds; ++s) sf_writef_short(f, block.data(), 48000);
-  sf_close(f);
-}
-
 bool WaitUntil(const std::function<bool()>& done) {
   for (int i = 0; i < 2000; ++i) {
     if (done()) return true;
