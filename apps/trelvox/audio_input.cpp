@@ -423,8 +423,7 @@ CControlInput::~CControlInput() {
 
 ConvertProgress TerminalConvertProgress(const std::string& path) {
   if (!::isatty(STDERR_FILENO)) return {};
-  const size_t slash = path.find_last_of('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string name = BaseName(path);
   return [name](int percent) {
     if (percent < 0) {
       std::fputc('\n', stderr);

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "hosts/common/removed_on_signal.h"
+#include "platform/system.h"
 
 namespace trelvox {
 
@@ -30,17 +31,6 @@ mode_t CreateMode() {
   return 0666 & ~mask;
 }
 
-std::string Folder(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The name the symbolic links from path end at (a file that may not exist yet).
 std::string FollowLinks(const std::string& path) {
   std::string p = path;
@@ -51,7 +41,7 @@ std::string FollowLinks(const std::string& path) {
     const ssize_t n = ::readlink(p.c_str(), buf, sizeof buf);
     if (n <= 0 || size_t(n) >= sizeof buf) Fail(path, "follow its link", n < 0 ? errno : ENAMETOOLONG);
     const std::string to(buf, size_t(n));
-    p = to[0] == '/' ? to : Folder(p) + "/" + to;
+    p = to[0] == '/' ? to : DirName(p) + "/" + to;
   }
   Fail(path, "follow its link", ELOOP);
 }
@@ -138,7 +128,7 @@ COutputFile::COutputFile(const std::string& path, const COutputOptions& options)
   // that the temporary one still fits the folder's limit.
   std::string base = BaseName(t.file);
   if (base.size() > 200) base.resize(200);
-  std::string temp = Folder(t.file) + "/." + base + ".XXXXXX";
+  std::string temp = DirName(t.file) + "/." + base + ".XXXXXX";
   s.fd = CRemovedOnSignal::CreateUnique(&temp, 0, &s.guard);
   if (s.fd < 0) Fail(path, "create", errno);
   s.temp = temp;
@@ -199,7 +189,7 @@ void COutputFile::Commit() {
   s.temp.clear();
   s.guard.reset();
   // The rename itself reaches the disk with the folder (where the folder can be flushed).
-  const int dir = ::open(Folder(s.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = ::open(DirName(s.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
