@@ -16,4 +16,6 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
 set(TRELVOX_PLATFORM win32 CACHE STRING "Platform backend" FORCE)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)
+# (The build folder is named to it, so that each build's tests run in that build's own prefix.)
+set(CMAKE_CROSSCOMPILING_EMULATOR env TRELVOX_WINDOWS_BUILD_DIR=${CMAKE_BINARY_DIR}
+    ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)

@@ -19,7 +19,8 @@ tally_start() {
 tally_add() {
   local phase="$1" passed="$2" failed="$3" skipped="${4:-0}"
   echo "== $phase: $passed passed, $failed failed, $skipped skipped" >&2
-  if [[ -n "${TRELVOX_TALLY:-}" ]]; then echo "$phase $passed $failed $skipped" >>"$TRELVOX_TALLY"; fi
+  # (One word a phase in the file: "windows x64" is kept as windows_x64.)
+  if [[ -n "${TRELVOX_TALLY:-}" ]]; then echo "${phase// /_} $passed $failed $skipped" >>"$TRELVOX_TALLY"; fi
 }
 
 # tally_ctest PHASE BUILD_DIR [CTEST ARGS...]: runs CTest in BUILD_DIR and adds its test cases:

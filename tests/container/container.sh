@@ -38,7 +38,7 @@ Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 win="Z:${ocx//\//\\}"
 cleanup() {
-  timeout -k 5 60 wine regsvr32 /s /u "$win" >/dev/null 2>&1
+  timeout -k 5 60 "$wine_system" regsvr32 /s /u "$win" >/dev/null 2>&1
   timeout 30 wineserver -k 2>/dev/null
   kill "$xvfb" 2>/dev/null
   wait "$xvfb" 2>/dev/null
@@ -58,8 +58,8 @@ done
 export DISPLAY=":$number"
 
 # Windows that Wine frames itself (no window manager runs on the display).
-timeout -k 5 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-timeout -k 5 60 wine regsvr32 /s "$win" || { echo "FAIL: regsvr32 /s exited with $?" >&2; exit 1; }
+timeout -k 5 60 "$wine_system" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+timeout -k 5 60 "$wine_system" regsvr32 /s "$win" || { echo "FAIL: regsvr32 /s exited with $?" >&2; exit 1; }
 picture="$dir/container.png"
 rm -f "$picture"
 TRELVOX_CONTAINER_PICTURE="$(timeout 30 winepath -w "$picture" 2>/dev/null)" \

@@ -13,7 +13,7 @@ win="Z:${ocx//\//\\}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail=0
-w() { timeout -k 5 60 wine "$@" 2>/dev/null | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+w() { timeout -k 5 60 "$wine_system" "$@" 2>/dev/null | tr -d '\r'; return "${PIPESTATUS[0]}"; }
 no() { echo "FAIL: $*" >&2; fail=1; }
 
 clsid='{7C94D76A-E65F-41F7-A641-15B82F1C8838}'
@@ -48,7 +48,10 @@ value "$c\\VersionIndependentProgID" "" "TRELVOX.TrelvoxCtrl"
 value "HKCR\\TRELVOX.TrelvoxCtrl\\CLSID" "" "$clsid"
 value "HKCR\\TRELVOX.TrelvoxCtrl\\CurVer" "" "TRELVOX.TrelvoxCtrl.1"
 value "HKCR\\TypeLib\\$libid\\1.0" "" "Trelvox ActiveX Control module"
-libpath="$(w reg query "HKCR\\TypeLib\\$libid\\1.0\\409\\win64" /ve | sed -nE 's/^.*REG_SZ    (.*)$/\1/p')"
+# (The type library's path is kept under the key of the module's own system kind.)
+kind=win64
+[[ "${TRELVOX_WINE_BITS:-64}" == 32 ]] && kind=win32
+libpath="$(w reg query "HKCR\\TypeLib\\$libid\\1.0\\409\\$kind" /ve | sed -nE 's/^.*REG_SZ    (.*)$/\1/p')"
 [[ "${libpath#\\\\?\\}" == "$win" ]] || no "the type library's path is '$libpath', expected '$win'"
 page="$(w reg query "HKCR\\TRELVOX.TrelvoxPropPage.1\\CLSID" /ve | sed -nE 's/^.*REG_SZ    (.*)$/\1/p')"
 [[ -n "$page" ]] || no "the property page's ProgID is missing"

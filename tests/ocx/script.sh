@@ -12,7 +12,7 @@ source "$root/scripts/wine-env"
 [[ -f "$WINEPREFIX/.trelvox-ready" ]] || "$root/scripts/wine-prefix" "$dir" >/dev/null
 winpath() { local p="Z:$1"; printf '%s' "${p//\//\\}"; }
 work="$(mktemp -d)"
-w() { timeout -k 5 120 wine "$@" 2>/dev/null; }
+w() { timeout -k 5 120 "$wine_system" "$@" 2>/dev/null; }
 trap 'w regsvr32 /s /u "$(winpath "$ocx")"; rm -rf "$work"' EXIT
 
 # 10 s of silence, stereo, 16-bit, 44,100 Hz: the canonical 44-byte header, then the frames.

@@ -6,8 +6,8 @@
 # one; msiexec /x /qn leaving the class registry and the Program Files folders as they were
 # before the installation.
 # Usage: install.sh BUILD_DIR X64_MSI X64_NEXT_MSI [X86_MSI]
-# The 32-bit side (the 32-bit script, the 32-bit package's script) needs Wine's 32-bit half:
-# only with TRELVOX_WINE32=1 (scripts/setup installs wine32 then).
+# The 32-bit side (the 32-bit script, the 32-bit package's script) needs Wine's 32-bit half
+# (wine32, which scripts/setup --windows installs); TRELVOX_WINE32=0 leaves it out.
 set -uo pipefail
 dir="$(cd "$1" && pwd)"
 msi="$2"
@@ -18,9 +18,9 @@ export TRELVOX_WINE_PREFIX=wineprefix-msi
 source "$here/scripts/wine-env"
 "$here/scripts/wine-prefix" "$dir" >/dev/null || { echo "FAIL: cannot make $WINEPREFIX" >&2; exit 1; }
 # The 64-bit system programs: with wine32 installed, a bare `wine` starts the 32-bit ones.
-wine64=wine
-[[ -x /usr/lib/wine/wine64 ]] && wine64=/usr/lib/wine/wine64
-wine32="${TRELVOX_WINE32:-0}"
+wine64="$TRELVOX_WINE64"
+wine32=0
+[[ -d /usr/lib/i386-linux-gnu/wine && "${TRELVOX_WINE32:-1}" == 1 ]] && wine32=1
 winpath() { local p="Z:$1"; printf '%s' "${p//\//\\}"; }
 w() { timeout -k 5 120 "$wine64" "$@" 2>/dev/null | tr -d '\r'; return "${PIPESTATUS[0]}"; }
 work="$(mktemp -d)"
