@@ -93,6 +93,16 @@ class OcxEvents : public Ocx {
     if (container_) container_->Release();
     Ocx::TearDown();
   }
+  // Lets go of the control (its last reference): it disconnects the sinks still advised, which
+  // must happen before the sinks on a test's stack go.
+  void LetGoOfTheControl() {
+    if (point_) point_->Release();
+    point_ = nullptr;
+    if (container_) container_->Release();
+    container_ = nullptr;
+    if (control_) control_->Release();
+    control_ = nullptr;
+  }
   IConnectionPointContainer* Container() {
     if (!container_) {
       EXPECT_EQ(
@@ -268,12 +278,7 @@ TEST_F(OcxEvents, EveryAdvisedSinkIsToldEachEventWithItsArgument) {
   EXPECT_TRUE(dispatchOnly.calls.empty());
 
   // The control's last release disconnects the sinks still advised.
-  point_->Release();
-  point_ = nullptr;
-  container_->Release();
-  container_ = nullptr;
-  control_->Release();
-  control_ = nullptr;
+  LetGoOfTheControl();
   EXPECT_EQ(both.refs, 1u);
   EXPECT_EQ(eventOnly.refs, 1u);
 }
@@ -335,6 +340,9 @@ TEST_F(OcxEvents, SinksThatDisconnectOrFailWhileToldLeaveTheOthersTold) {
   EXPECT_TRUE(removed.calls.empty()) << "told after it was disconnected";
   EXPECT_EQ(removed.refs, 1u);
   EXPECT_EQ(last.calls, kFirstLoad);
+  // The sinks still connected are let go of with the control, each reference given back.
+  LetGoOfTheControl();
+  for (const CEventSink* sink : {&failing, &throwing, &remover, &last}) EXPECT_EQ(sink->refs, 1u);
 }
 
 // A sink that lets go of the control's last reference while it is told (a script's

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 
 namespace trelvox {
@@ -40,6 +41,34 @@ inline ::LONG WINAPI Report(EXCEPTION_POINTERS* info) {
                info->ExceptionRecord->ExceptionAddress);
   if (g_tellRunning) g_tellRunning(stderr);
   std::fputc('\n', stderr);
+  // The words on the stack that point into a loaded module's code, as module+offset: the
+  // callers, read back without a debugger (against the map of the module's symbols).
+#ifdef _WIN64
+  const auto* sp = reinterpret_cast<const ULONG_PTR*>(info->ContextRecord->Rsp);
+#else
+  const auto* sp = reinterpret_cast<const ULONG_PTR*>(info->ContextRecord->Esp);
+#endif
+  MEMORY_BASIC_INFORMATION stack{};
+  int shown = 0;
+  if (::VirtualQuery(sp, &stack, sizeof stack)) {
+    const auto* end = reinterpret_cast<const ULONG_PTR*>(static_cast<const char*>(stack.BaseAddress) +
+                                                         stack.RegionSize);
+    for (; sp < end && shown < 12; ++sp) {
+      HMODULE module = nullptr;
+      MEMORY_BASIC_INFORMATION code{};
+      if (!::VirtualQuery(reinterpret_cast<const void*>(*sp), &code, sizeof code) ||
+          !(code.Protect & (PAGE_EXECUTE_READ | PAGE_EXECUTE | PAGE_EXECUTE_READWRITE)) ||
+          !::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                reinterpret_cast<LPCWSTR>(*sp), &module))
+        continue;
+      wchar_t name[MAX_PATH] = L"?";
+      ::GetModuleFileNameW(module, name, MAX_PATH);
+      const wchar_t* base = std::wcsrchr(name, L'\\');
+      std::fprintf(stderr, "  called from %ls+0x%lx\n", base ? base + 1 : name,
+                   static_cast<unsigned long>(*sp - reinterpret_cast<ULONG_PTR>(module)));
+      ++shown;
+    }
+  }
   std::fflush(stderr);
   ::ExitProcess(3);
 }
