@@ -51,15 +51,16 @@ inline ::LONG WINAPI Report(EXCEPTION_POINTERS* info) {
   MEMORY_BASIC_INFORMATION stack{};
   int shown = 0;
   if (::VirtualQuery(sp, &stack, sizeof stack)) {
-    const auto* end = reinterpret_cast<const ULONG_PTR*>(static_cast<const char*>(stack.BaseAddress) +
-                                                         stack.RegionSize);
+    const auto* end =
+        reinterpret_cast<const ULONG_PTR*>(static_cast<const char*>(stack.BaseAddress) + stack.RegionSize);
     for (; sp < end && shown < 12; ++sp) {
       HMODULE module = nullptr;
       MEMORY_BASIC_INFORMATION code{};
       if (!::VirtualQuery(reinterpret_cast<const void*>(*sp), &code, sizeof code) ||
           !(code.Protect & (PAGE_EXECUTE_READ | PAGE_EXECUTE | PAGE_EXECUTE_READWRITE)) ||
-          !::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                reinterpret_cast<LPCWSTR>(*sp), &module))
+          !::GetModuleHandleExW(
+              GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+              reinterpret_cast<LPCWSTR>(*sp), &module))
         continue;
       wchar_t name[MAX_PATH] = L"?";
       ::GetModuleFileNameW(module, name, MAX_PATH);
