@@ -1,5 +1,6 @@
 // Registration of the module's classes and type library into a registry file: what is
-// written, what unregistration takes away, and damaged files.
+// written, what unregistration takes away, and damaged files; and into a system registry of two
+// architectures' views, where unregistering one module leaves the other's registration whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>

@@ -47,7 +47,9 @@ class CSink final : public IDispatch {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT*, EXCEPINFO*,
                                    UINT*) override {
     std::string arg;
@@ -77,14 +79,16 @@ int Run(const wchar_t* wave) {
   HRESULT hr = ::CLSIDFromProgID(L"TRELVOX.TrelvoxCtrl", &clsid);
   if (FAILED(hr)) return Fail("CLSIDFromProgID", hr);
   IDispatch* control = nullptr;
-  hr = ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&control));
+  hr = ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                          reinterpret_cast<void**>(&control));
   if (FAILED(hr)) return Fail("CoCreateInstance", hr);
 
   // The module whose code the object's table of methods is in.
   HMODULE module = nullptr;
   wchar_t path[MAX_PATH] = L"";
-  if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            *reinterpret_cast<LPCWSTR*>(control), &module) ||
+  if (!::GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          *reinterpret_cast<LPCWSTR*>(control), &module) ||
       !::GetModuleFileNameW(module, path, MAX_PATH))
     return Fail("GetModuleFileName", HRESULT_FROM_WIN32(::GetLastError()));
   std::printf("module %s (%d-bit client)\n", Utf8(path).c_str(), int(sizeof(void*) * 8));
