@@ -176,6 +176,47 @@ HRESULT Step(const CServerTarget& target, HRESULT failure, std::string* why, Cha
 
 }  // namespace
 
+namespace {
+
+bool StartsWith(const std::string& key, const std::string& prefix) {
+  return key.size() >= prefix.size() && !CNoCaseLess{}(key.substr(0, prefix.size()), prefix) &&
+         !CNoCaseLess{}(prefix, key.substr(0, prefix.size()));
+}
+
+// Whether the other architecture's view of the system's registry registers a class of this
+// module (its CLSID\{clsid}\InprocServer32), as a module of the other architecture does that
+// is registered beside this one.
+bool OtherViewRegisters(const CSystemRegistry& system) {
+  for (const COleObjectFactory* f : COleObjectFactory::Factories())
+    if (system.KeyExists("CLSID\\" + GuidToString(f->GetClassID()) + "\\InprocServer32", true)) return true;
+  return false;
+}
+
+// A type library as entries in the system's registry (per user, where the system's own
+// registration would write the machine's keys). Its module path is kept under this
+// architecture's platform name, its interface keys in this architecture's view; the version's
+// own entries (help string, FLAGS, HELPDIR) are shared with the other architecture's module and
+// go with the last locale and platform left under the version.
+void RegisterEntriesTypeLib(const CSystemRegistry& system, const CTypeLib& lib, const std::string& modulePath,
+                            bool bRegister) {
+  const std::vector<CRegEntry> entries = TypeLibEntries(lib, modulePath, system.TypeLibPlatform());
+  if (bRegister) {
+    system.WriteEntries(entries);
+    return;
+  }
+  const std::string v = VersionKey(lib.libid, lib.major, lib.minor);
+  const std::string path = v + "\\" + Hex(lib.lcid) + "\\" + system.TypeLibPlatform();
+  std::vector<CRegEntry> own, version;
+  for (const CRegEntry& e : entries)
+    (StartsWith(e.key, "Interface\\") || StartsWith(e.key, path) ? own : version).push_back(e);
+  system.RemoveEntries(own);
+  for (const std::string& sub : system.SubKeys(v))
+    if (IsLocaleKey(sub)) return;
+  system.RemoveEntries(version);
+}
+
+}  // namespace
+
 HRESULT RegisterServerTypeLib(const CServerTarget& target, bool bRegister, std::string* why) {
   const CTypeLib* module = AfxGetModule() ? AfxGetModule()->GetTypeLib() : nullptr;
   if (!module) {
@@ -183,6 +224,29 @@ HRESULT RegisterServerTypeLib(const CServerTarget& target, bool bRegister, std::
     return SELFREG_E_TYPELIB;
   }
   const CTypeLib& lib = *module;  // type library 1 of the module's resources
+  if (target.system && !target.system->RegistersTypeLibs()) {
+    try {
+      RegisterEntriesTypeLib(*target.system, lib, target.modulePath, bRegister);
+      return S_OK;
+    } catch (const std::exception& e) {
+      if (why) *why = e.what();
+      return SELFREG_E_TYPELIB;
+    }
+  }
+  if (target.system && !bRegister && OtherViewRegisters(*target.system)) {
+    // The other architecture's module still needs the version and the interface keys (the
+    // system's own removal would take the interface keys of both views): only this
+    // architecture's module path goes.
+    try {
+      const std::string v = VersionKey(lib.libid, lib.major, lib.minor);
+      target.system->RemoveEntries(
+          {Value(v + "\\" + Hex(lib.lcid) + "\\" + target.system->TypeLibPlatform(), "", "")});
+      return S_OK;
+    } catch (const std::exception& e) {
+      if (why) *why = e.what();
+      return SELFREG_E_TYPELIB;
+    }
+  }
   if (target.system) {
     // Unregistered under the locale it was registered with: the system looks only at that key.
     std::string reason;
@@ -201,15 +265,21 @@ HRESULT RegisterServerTypeLib(const CServerTarget& target, bool bRegister, std::
 HRESULT RegisterServerClasses(const CServerTarget& target, bool bRegister, std::string* why) {
   if (target.system) {
     try {
-      std::vector<CRegEntry> entries;
       for (const COleObjectFactory* f : COleObjectFactory::Factories()) {
-        auto e = f->RegistryEntries(target.modulePath);
-        entries.insert(entries.end(), e.begin(), e.end());
+        const std::vector<CRegEntry> entries = f->RegistryEntries(target.modulePath);
+        if (bRegister) {
+          target.system->WriteEntries(entries);
+          continue;
+        }
+        // The class's own keys (CLSID\{clsid}) are this architecture's view's; its ProgIDs are
+        // shared by both views and stay while the other architecture's module still registers
+        // the class beside this one.
+        const std::string clsid = "CLSID\\" + GuidToString(f->GetClassID());
+        std::vector<CRegEntry> own, shared;
+        for (const CRegEntry& e : entries) (StartsWith(e.key, "CLSID\\") ? own : shared).push_back(e);
+        target.system->RemoveEntries(own);
+        if (!target.system->KeyExists(clsid + "\\InprocServer32", true)) target.system->RemoveEntries(shared);
       }
-      if (bRegister)
-        target.system->WriteEntries(entries);
-      else
-        target.system->RemoveEntries(entries);
       return S_OK;
     } catch (const std::exception& e) {
       if (why) *why = e.what();
@@ -240,8 +310,24 @@ HRESULT UnregisterServer(const CServerTarget& target, std::string* why) {
 
 std::string ThisModulePath() { return GetModulePathOf(reinterpret_cast<const void*>(&ThisModulePath)); }
 
-bool ExportTarget(CServerTarget* target, std::string* why) {
-  target->system = SystemRegistry();
+bool InstallScope(const wchar_t* cmdLine, CRegScope* scope) {
+  if (!cmdLine || !*cmdLine) {
+    *scope = CRegScope::Machine;
+    return true;
+  }
+  const wchar_t* user = L"user";
+  size_t i = 0;
+  for (; cmdLine[i] && user[i]; ++i) {
+    const wchar_t c = cmdLine[i];
+    if ((c >= L'A' && c <= L'Z' ? wchar_t(c - L'A' + L'a') : c) != user[i]) return false;
+  }
+  if (cmdLine[i] || user[i]) return false;
+  *scope = CRegScope::User;
+  return true;
+}
+
+bool ExportTarget(CServerTarget* target, std::string* why, CRegScope scope) {
+  target->system = SystemRegistry(scope);
   if (!target->system) {
     try {
       target->registryPath = RegistryPath(&target->createDirs);

@@ -1,5 +1,5 @@
 // Registration of the module's classes and type library, and the steps behind
-// DllRegisterServer and DllUnregisterServer.
+// DllRegisterServer, DllUnregisterServer and DllInstall.
 //
 // Registration writes into the registry file (platform/registry.h); each step reads the file,
 // changes it in memory and writes it back atomically, so a step that fails leaves the file as
@@ -77,17 +77,29 @@ struct CServerTarget {
 
 // The registration steps in DllRegisterServer's order. Each failure gives the step's code
 // (SELFREG_E_TYPELIB, then SELFREG_E_CLASS) and *why, and leaves the file untouched.
+//
+// In the system's registry, which keeps the class keys (CLSID, Interface) once for each
+// architecture and the ProgID and TypeLib keys once for both, the 64-bit and the 32-bit module
+// are registered side by side, and unregistering one leaves the other working: its class keys
+// and its type library's module path and interface keys go; the ProgIDs go only when the other
+// view no longer registers the class, and the type library's version only with the last
+// architecture's path under it.
 HRESULT RegisterServerTypeLib(const CServerTarget& target, bool bRegister, std::string* why = nullptr);
 HRESULT RegisterServerClasses(const CServerTarget& target, bool bRegister, std::string* why = nullptr);
 // Both steps: the type library first, then every class object of the module.
 HRESULT RegisterServer(const CServerTarget& target, std::string* why = nullptr);
 HRESULT UnregisterServer(const CServerTarget& target, std::string* why = nullptr);
 
+// DllInstall's command line: null or empty is per machine, "user" (in any case) per user;
+// anything else is refused (false).
+bool InstallScope(const wchar_t* cmdLine, CRegScope* scope);
+
 // The absolute path of the loaded module file this code is in; empty when the code is linked
 // into the program itself (which is no module a registry can point to).
 std::string ThisModulePath();
-// The target of the exports: the system's registry where there is one, else RegistryPath();
-// and ThisModulePath().
-bool ExportTarget(CServerTarget* target, std::string* why);
+// The target of the exports: the system's registry of the scope where there is one, else
+// RegistryPath() (on a system without one the registry file is the only class registry, the
+// same for both scopes); and ThisModulePath().
+bool ExportTarget(CServerTarget* target, std::string* why, CRegScope scope = CRegScope::Machine);
 
 }  // namespace trelvox

@@ -100,6 +100,18 @@ extern "C" HRESULT TRELVOX_STDAPI_CALL DllUnregisterServer() {
   }
 }
 
+extern "C" HRESULT TRELVOX_STDAPI_CALL DllInstall(BOOL bInstall, const wchar_t* cmdLine) {
+  try {
+    CRegScope scope;
+    if (!InstallScope(cmdLine, &scope)) return E_INVALIDARG;  // before anything is written
+    CServerTarget target;
+    if (!ExportTarget(&target, nullptr, scope)) return SELFREG_E_TYPELIB;
+    return bInstall ? RegisterServer(target) : UnregisterServer(target);
+  } catch (...) {
+    return SELFREG_E_TYPELIB;
+  }
+}
+
 extern "C" HRESULT TRELVOX_STDAPI_CALL DllGetClassObject(const CLSID& clsid, const IID& iid, void** object) {
   try {
     return COleObjectFactory::GetExportedClassObject(clsid, iid, object);

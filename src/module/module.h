@@ -1,11 +1,11 @@
 // The module: the module object, class objects for the control and its property page, and
 // the exports.
 //
-// The exports take no arguments, so they find the registry file through the environment:
-// $TRELVOX_REGISTRY when set, else the per-user default (see RegistryPath in
-// platform/registry.h). They register the module file they are loaded from; in code linked into a
-// program rather than loaded as libtrelvox.so, DllRegisterServer and DllUnregisterServer fail
-// with SELFREG_E_TYPELIB. No exception leaves an export.
+// The exports take no arguments (DllInstall only its scope), so they find the registry file
+// through the environment: $TRELVOX_REGISTRY when set, else the per-user default (see
+// RegistryPath in platform/registry.h). They register the module file they are loaded from; in code linked
+// into a program rather than loaded as libtrelvox.so, DllRegisterServer and DllUnregisterServer fail with
+// SELFREG_E_TYPELIB. No exception leaves an export.
 #pragma once
 
 #include "framework/com.h"
@@ -46,6 +46,13 @@ extern "C" {
 trelvox::HRESULT TRELVOX_STDAPI_CALL DllRegisterServer();
 // The same codes; removes what DllRegisterServer writes.
 trelvox::HRESULT TRELVOX_STDAPI_CALL DllUnregisterServer();
+// Registration per machine or per user (regsvr32 /n /i:user): bInstall registers, else
+// unregisters; cmdLine null or empty means per machine (as DllRegisterServer and
+// DllUnregisterServer), "user" in any case per user (on Windows everything under
+// HKEY_CURRENT_USER\Software\Classes, no administrator rights needed; on Linux the registry
+// file, the only one there is). Any other command line is E_INVALIDARG, with nothing written;
+// otherwise the codes of DllRegisterServer.
+trelvox::HRESULT TRELVOX_STDAPI_CALL DllInstall(trelvox::BOOL bInstall, const wchar_t* cmdLine);
 // The class object of the control or of its property page; CLASS_E_CLASSNOTAVAILABLE for
 // another class.
 trelvox::HRESULT TRELVOX_STDAPI_CALL DllGetClassObject(const trelvox::CLSID& clsid, const trelvox::IID& iid,

@@ -122,17 +122,38 @@ void RemoveEntries(CRegistry& reg, const std::vector<CRegEntry>& entries);
 std::string RegistryPath(bool* isDefault = nullptr);
 constexpr const char* kRegistryVariable = "TRELVOX_REGISTRY";
 
-// The operating system's own class registry, where it has one: on Windows HKEY_CLASSES_ROOT and
-// the system's type library registration, which the module's exports register into. A system
-// without one (Linux) answers null, and the registry file stands in for it.
+// Whose class registry the module's exports register into: the machine's (on Windows
+// HKEY_CLASSES_ROOT, which needs administrator rights) or the user's own (on Windows
+// HKEY_CURRENT_USER\Software\Classes).
+enum class CRegScope { Machine, User };
+
+// The operating system's own class registry, where it has one: on Windows the class registry of
+// the scope (the machine's or the user's) in the view of this module's architecture, and per
+// machine the system's type library registration. A system without one (Linux) answers null,
+// and the registry file stands in for it.
+//
+// Key names are those under the class registry's root ("CLSID\{...}", "TypeLib\{...}"); where
+// the system keeps some keys once for each architecture (on 64-bit Windows CLSID and Interface:
+// a 32-bit module's are the 32-bit view's), the registry finds this module's view itself.
 class CSystemRegistry {
  public:
   // WriteEntries and RemoveEntries on the system's registry (the same rules: a key keeps what
   // others put into it). Throw CRegistryError naming the key and the system's reason.
   virtual void WriteEntries(const std::vector<CRegEntry>& entries) const = 0;
   virtual void RemoveEntries(const std::vector<CRegEntry>& entries) const = 0;
+  // Whether a key is there; with otherView, in the other architecture's view of the keys kept
+  // per view (false where the system has no other view, as 32-bit Windows has none).
+  virtual bool KeyExists(const std::string& key, bool otherView = false) const = 0;
+  // The names of a key's direct subkeys (none when it is not there).
+  virtual std::vector<std::string> SubKeys(const std::string& key) const = 0;
+  // The platform name a type library's module path is kept under: "win32" or "win64".
+  virtual std::string TypeLibPlatform() const = 0;
+  // Whether the type library is registered by the system's own calls below; when not (per
+  // user), its entries are written and removed like the classes'.
+  virtual bool RegistersTypeLibs() const = 0;
   // The TYPELIB resource 1 of a module file registered, and its removal for one version and
-  // locale (the locale it was registered under). False with *why.
+  // locale (the locale it was registered under): the module path of this architecture always,
+  // the rest of the version only when no other architecture's path is left. False with *why.
   virtual bool RegisterTypeLib(const std::string& modulePath, std::string* why) const = 0;
   virtual bool UnregisterTypeLib(const GUID& libid, uint16_t major, uint16_t minor, uint32_t lcid,
                                  std::string* why) const = 0;
@@ -140,6 +161,6 @@ class CSystemRegistry {
  protected:
   ~CSystemRegistry() = default;
 };
-const CSystemRegistry* SystemRegistry();
+const CSystemRegistry* SystemRegistry(CRegScope scope = CRegScope::Machine);
 
 }  // namespace trelvox

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <sstream>
 
 #include "control/ids.h"
@@ -22,6 +23,11 @@
 namespace trelvox {
 
 namespace {
+
+// The ASCII command lines of DllInstall, for messages.
+std::string Ascii(const wchar_t* text) {
+  return text ? std::string(text, text + std::wcslen(text)) : "(null)";
+}
 
 std::string RealPath(const std::string& path) {
   char buf[PATH_MAX];
@@ -117,6 +123,34 @@ TEST_F(LoadedModuleTest, RegisterCreateByProgIdCallReleaseUnregister) {
 
   ASSERT_EQ(m_module->UnregisterServer(), S_OK);
   EXPECT_EQ(ReadFileBytes(m_registry), before);
+}
+
+TEST_F(LoadedModuleTest, DllInstallRegistersForEitherScopeAndRefusesAnyOther) {
+  using InstallFn = HRESULT (*)(BOOL, const wchar_t*);
+  auto install = reinterpret_cast<InstallFn>(m_module->Export("DllInstall"));
+  ASSERT_NE(install, nullptr);
+  CRegistry neighbours;
+  neighbours.SetValue("Other.Thing.1\\CLSID", "", "{11111111-2222-3333-4444-555555555555}");
+  neighbours.Save(m_registry);
+  const std::string before = ReadFileBytes(m_registry);
+  ASSERT_EQ(m_module->RegisterServer(), S_OK);
+  const std::string registered = ReadFileBytes(m_registry);
+  ASSERT_EQ(m_module->UnregisterServer(), S_OK);
+
+  // The registry file is this system's only class registry: both scopes write what
+  // DllRegisterServer writes, and removal leaves the file as it was.
+  for (const wchar_t* line : {static_cast<const wchar_t*>(nullptr), L"", L"user", L"USER", L"User"}) {
+    const std::string name = Ascii(line);
+    ASSERT_EQ(install(TRUE, line), S_OK) << name;
+    EXPECT_EQ(ReadFileBytes(m_registry), registered) << name;
+    ASSERT_EQ(install(FALSE, line), S_OK) << name;
+    EXPECT_EQ(ReadFileBytes(m_registry), before) << name;
+  }
+  for (const wchar_t* line : {L"machine2", L"usr", L"user ", L" user", L"users", L"u"}) {
+    EXPECT_EQ(install(TRUE, line), E_INVALIDARG) << Ascii(line);
+    EXPECT_EQ(install(FALSE, line), E_INVALIDARG) << Ascii(line);
+    EXPECT_EQ(ReadFileBytes(m_registry), before) << Ascii(line);
+  }
 }
 
 TEST_F(LoadedModuleTest, ScriptHostCreatesByProgId) {

@@ -1,5 +1,6 @@
 // Registration of the module's classes and type library into a registry file: what is
-// written, what unregistration takes away, and damaged files.
+// written, what unregistration takes away, and damaged files; and into a system registry of two
+// architectures' views, where unregistering one module leaves the other's registration whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -200,6 +201,87 @@ TEST(TypeLibRegistration, LocalesAndTheirLookUp) {
   EXPECT_TRUE(reg.KeyExists(v + "\\FLAGS"));
   ASSERT_TRUE(UnRegisterTypeLib(reg, lib, 1, 0, 0x407, nullptr));
   EXPECT_TRUE(reg.IsEmpty()) << reg.Serialize();
+}
+
+}  // namespace trelvox
+
+namespace trelvox {
+
+namespace {
+
+// A system registry with two architectures' views over one store, kept as 64-bit Windows keeps
+// them: the class keys (CLSID, Interface) of the 32-bit view under Wow6432Node, the rest shared;
+// type libraries registered by their entries, as per user.
+class CTwoViews final : public CSystemRegistry {
+ public:
+  CTwoViews(CRegistry& store, bool view32) : m_store(store), m_view32(view32) {}
+  void WriteEntries(const std::vector<CRegEntry>& entries) const override {
+    trelvox::WriteEntries(m_store, Mapped(entries));
+  }
+  void RemoveEntries(const std::vector<CRegEntry>& entries) const override {
+    trelvox::RemoveEntries(m_store, Mapped(entries));
+  }
+  bool KeyExists(const std::string& key, bool otherView) const override {
+    return m_store.KeyExists(Map(key, otherView ? !m_view32 : m_view32));
+  }
+  std::vector<std::string> SubKeys(const std::string& key) const override {
+    return m_store.SubKeys(Map(key, m_view32));
+  }
+  std::string TypeLibPlatform() const override { return m_view32 ? "win32" : "win64"; }
+  bool RegistersTypeLibs() const override { return false; }
+  bool RegisterTypeLib(const std::string&, std::string*) const override { return false; }
+  bool UnregisterTypeLib(const GUID&, uint16_t, uint16_t, uint32_t, std::string*) const override {
+    return false;
+  }
+
+ private:
+  static std::string Map(const std::string& key, bool view32) {
+    const bool perView = key.rfind("CLSID", 0) == 0 || key.rfind("Interface", 0) == 0;
+    return view32 && perView ? "Wow6432Node\\" + key : key;
+  }
+  std::vector<CRegEntry> Mapped(std::vector<CRegEntry> entries) const {
+    for (CRegEntry& e : entries) e.key = Map(e.key, m_view32);
+    return entries;
+  }
+  CRegistry& m_store;
+  bool m_view32;
+};
+
+}  // namespace
+
+TEST(SideBySideRegistration, EachRemovalLeavesTheOtherViewsModuleWhole) {
+  for (bool first32 : {false, true}) {
+    CRegistry store = Neighbours();
+    const std::string before = store.Serialize();
+    CTwoViews view64(store, false), view32(store, true);
+    CServerTarget target64{"", false, "C:\\Program Files\\Trelvox\\TRELVOX.OCX", &view64};
+    CServerTarget target32{"", false, "C:\\Program Files (x86)\\Trelvox\\TRELVOX.OCX", &view32};
+    ASSERT_EQ(RegisterServer(target64), S_OK);
+    ASSERT_EQ(RegisterServer(target32), S_OK);
+    CServerTarget& gone = first32 ? target32 : target64;
+    CServerTarget& left = first32 ? target64 : target32;
+    const std::string leftView = first32 ? "" : "Wow6432Node\\";
+    const std::string goneView = first32 ? "Wow6432Node\\" : "";
+    const std::string leftKind = first32 ? "win64" : "win32";
+
+    ASSERT_EQ(UnregisterServer(gone), S_OK) << first32;
+    std::string v;
+    EXPECT_FALSE(store.KeyExists(goneView + Ctrl("InprocServer32"))) << first32;
+    EXPECT_FALSE(store.KeyExists(goneView + Page())) << first32;
+    ASSERT_TRUE(store.GetValue(leftView + Ctrl("InprocServer32"), "", &v)) << first32;
+    EXPECT_EQ(v, left.modulePath);
+    // The shared keys the other module still needs: its ProgIDs and its type library.
+    EXPECT_TRUE(store.GetValue("TRELVOX.TrelvoxCtrl\\CurVer", "", &v)) << first32;
+    EXPECT_TRUE(store.GetValue("TRELVOX.TrelvoxCtrl.1\\CLSID", "", &v)) << first32;
+    EXPECT_TRUE(store.GetValue("TRELVOX.TrelvoxPropPage.1\\CLSID", "", &v)) << first32;
+    EXPECT_EQ(store.SubKeys(Lib("1.0\\409")), std::vector<std::string>{leftKind}) << first32;
+    EXPECT_TRUE(store.KeyExists(Lib("1.0\\FLAGS"))) << first32;
+    EXPECT_TRUE(store.KeyExists(leftView + "Interface\\" + GuidToString(IID_DTrelvox))) << first32;
+    EXPECT_FALSE(store.KeyExists(goneView + "Interface\\" + GuidToString(IID_DTrelvox))) << first32;
+
+    ASSERT_EQ(UnregisterServer(left), S_OK) << first32;
+    EXPECT_EQ(store.Serialize(), before) << first32;
+  }
 }
 
 }  // namespace trelvox

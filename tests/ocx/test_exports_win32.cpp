@@ -13,6 +13,8 @@ using trelvox::HRESULT;
 static_assert(std::is_same_v<decltype(&::DllRegisterServer), HRESULT(__stdcall*)()>);
 static_assert(std::is_same_v<decltype(&::DllUnregisterServer), HRESULT(__stdcall*)()>);
 static_assert(std::is_same_v<decltype(&::DllCanUnloadNow), HRESULT(__stdcall*)()>);
+// regsvr32 /i calls DllInstall(BOOL, LPCWSTR).
+static_assert(std::is_same_v<decltype(&::DllInstall), HRESULT(__stdcall*)(trelvox::BOOL, const wchar_t*)>);
 static_assert(std::is_same_v<decltype(&::DllGetClassObject),
                              HRESULT(__stdcall*)(const trelvox::CLSID&, const trelvox::IID&, void**)>);
 

@@ -154,6 +154,6 @@ std::string RegistryPath(bool* isDefault) {
   return home + "/.config/trelvox/registry";
 }
 
-const CSystemRegistry* SystemRegistry() { return nullptr; }
+const CSystemRegistry* SystemRegistry(CRegScope) { return nullptr; }
 
 }  // namespace trelvox
