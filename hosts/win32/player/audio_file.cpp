@@ -228,16 +228,16 @@ class CAcmStage {
   void Convert(const uint8_t* in, size_t n, bool last, std::vector<uint8_t>& out) {
     m_pending.insert(m_pending.end(), in, in + n);
     for (;;) {
-      const size_t take = std::min<size_t>(m_pending.size(), 64 * 1024);
-      const bool end = last && take == m_pending.size();
-      if (take == 0 && !end) return;
+      // Whole blocks of the source only: the converter refuses a piece of a block.
+      const size_t align = std::max<size_t>(1, AsFormat(m_from).nBlockAlign);
+      const size_t take = std::min<size_t>(m_pending.size(), 64 * 1024) / align * align;
+      const bool end = last && m_pending.size() - take < align;
+      if (take == 0) return;  // (a piece of a block left at the end is dropped)
       DWORD room = 0;
-      if (take == 0 || ::acmStreamSize(m_stream, DWORD(take), &room, ACM_STREAMSIZEF_SOURCE) != 0 ||
-          room == 0)
+      if (::acmStreamSize(m_stream, DWORD(take), &room, ACM_STREAMSIZEF_SOURCE) != 0 || room == 0)
         room = DWORD(take * 16 + 64 * 1024);  // enough for any decoder's output of a block
       std::vector<uint8_t> dst(room);
       std::vector<uint8_t> src(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(take));
-      src.resize(std::max<size_t>(take, 1));
       ACMSTREAMHEADER h{};
       h.cbStruct = sizeof h;
       h.pbSrc = src.data();

@@ -260,6 +260,10 @@ void CPlayerWindow::Layout() {
   ::SendMessageW(m_status, SB_GETRECT, 3, reinterpret_cast<LPARAM>(&part));
   ::MoveWindow(m_progress, part.left + 2, part.top + 2, std::min<LONG>(160, part.right - part.left - 4),
                part.bottom - part.top - 4, TRUE);
+  POINT origin{0, 0};
+  ::ClientToScreen(m_control.Host(), &origin);
+  Trace("control " + std::to_string(origin.x) + " " + std::to_string(origin.y) + " " + std::to_string(width) +
+        " " + std::to_string(height));
   // The scroll range depends on the width: a wider window reaches the end sooner.
   if (!m_name.empty())
     ScrollTo(m_column, true);
@@ -461,7 +465,7 @@ void CPlayerWindow::Open(const std::wstring& path) {
     ShowProgress(-1);
     SetMessage(L"Loading " + BaseName(path));
     m_control.LoadWaveFile(info.path);
-    Trace("LoadWaveFile " + Narrow(info.path));
+    Trace("LoadWaveFile " + Narrow(info.path) + " zoom " + std::to_string(m_control.GetCurrentZoomScale()));
   } catch (const std::exception& e) {
     m_loading = false;
     ShowProgress(-1);
@@ -544,7 +548,13 @@ void CPlayerWindow::OnPlayTick() {
   // tick, but never runs ahead of it.
   const int64_t frame = m_out.HeardFrame();
   m_control.SetPlayingPosition(long(std::min<int64_t>(frame, INT32_MAX)));
-  Trace("SetPlayingPosition " + std::to_string(frame));
+  if (m_trace) {
+    LARGE_INTEGER now, rate;
+    ::QueryPerformanceCounter(&now);
+    ::QueryPerformanceFrequency(&rate);
+    Trace("SetPlayingPosition " + std::to_string(frame) + " t " +
+          std::to_string(now.QuadPart * 1000 / rate.QuadPart));
+  }
 }
 
 void CPlayerWindow::OnBufferDone() {
@@ -569,9 +579,13 @@ void CPlayerWindow::StopPlaying(const wchar_t* why) {
   if (!m_out.Playing()) return;
   ::KillTimer(m_hwnd, kPlayTimer);
   m_out.Stop();
-  // No marker is left behind.
+  // No marker is left behind: SetPlayingPosition(-1) takes it away (it is drawn by exclusive-or,
+  // so a second drawing removes it), and a repaint makes sure of it: an exclusive-or mark stays
+  // on the screen for good if the screen ever missed one of its drawings (seen under Wine's X11
+  // driver), and a paint covers every mark and starts them afresh.
   m_control.SetPlayingPosition(-1);
   Trace("SetPlayingPosition -1");
+  if (m_controlWindow) ::RedrawWindow(m_controlWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   Trace("stopped");
   if (why) SetMessage(why);
 }
