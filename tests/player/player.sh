@@ -6,7 +6,8 @@
 # reads it back from the status bar) checked against what GetCurSelectionRange answered, and
 # Space playing into a private PulseAudio server's null sink through Wine's PulseAudio driver,
 # the marker moving right at the device's pace and gone at the end. Also: a damaged file opened
-# through the file dialog (its message, and the picture kept), files converted for the control,
+# through the file dialog (its message, and the picture kept), files converted for the control
+# (wave files of other formats, MP3 encoded by lame),
 # no audio device, the window's place and the recent files kept in the registry. Writes the
 # screenshot of the player to BUILD_DIR/player.png (docs/player.png is it, recompressed).
 # Usage: player.sh BUILD_DIR OCX PLAYER PROBE
@@ -39,6 +40,7 @@ trap cleanup EXIT
 display_tool xdotool xdotool || exit 1
 display_tool xwd x11-apps || exit 1
 display_tool pulseaudio pulseaudio || exit 1
+display_tool lame lame || exit 1
 
 # A PulseAudio server of this test's own: a null sink, which consumes sound at the pace of a
 # sound card, and a socket that Wine's PulseAudio driver is pointed at. (As root it needs a
@@ -249,26 +251,43 @@ timeout -k 5 60 "$wine_system" reg query 'HKCU\Software\Trelvox\Player' /v Width
   no "the window's size is not kept"
 
 # ---- files the control cannot take as they are: converted, the copy gone when closed ----
+converts() {  # FILE DESCRIBED MIN MAX: converted as DESCRIBED into a copy of MIN to MAX frames
+  local name copy unix size zoomed
+  name="$(basename "$1")"
+  start "$(winpath "$1")" || return
+  copy="$(grep "^converted $2 into " "$trace" | sed 's/^converted .* into //')"
+  if [[ -z "$copy" ]]; then
+    no "$name was not converted as $2: $(grep -E '^(converted|error)' "$trace")"
+  else
+    zoomed="$(sed -nE 's/^LoadWaveFile .* zoom ([0-9]+)$/\1/p' "$trace")"
+    [[ -n "$zoomed" ]] || no "the converted $name was not loaded"
+    unix="$(timeout 30 winepath -u "$copy" 2>/dev/null | tr -d '\r')"
+    [[ -f "$unix" ]] || no "the converted copy of $name is not there while it is shown ($unix)"
+    size="$(stat -c %s "$unix" 2>/dev/null)"
+    [[ -n "$size" && $(((size - 44) % 4)) == 0 && $(((size - 44) / 4)) -ge $3 && $(((size - 44) / 4)) -le $4 ]] ||
+      no "the converted copy of $name has ${size:-no} bytes (expected 44 and $3 to $4 frames of 4)"
+  fi
+  stop
+  [[ -z "$copy" || ! -e "$unix" ]] || no "the converted copy of $name is still there after the player closed"
+}
 for kind in "pcm24 1 48000 PCM, 24-bit, 1 channel, 48000 Hz" "float32 2 44100 IEEE float, 32-bit, 2 channels, 44100 Hz" \
   "pcm32 2 22050 PCM, 32-bit, 2 channels, 22050 Hz" "pcm8 2 44100 PCM, 8-bit, 2 channels, 44100 Hz"; do
   read -r k channels rate described <<<"$kind"
-  p tone "$(winpath "$work/$k.wav")" 2 "$k" "$channels" "$rate" || { no "the probe could not write $k.wav"; continue; }
-  start "$(winpath "$work/$k.wav")" || continue
-  copy="$(sed -nE "s/^converted $described into (.*)$/\\1/p" "$trace")"
-  if [[ -z "$copy" ]]; then
-    no "$k.wav was not converted as $described: $(grep -E '^(converted|error)' "$trace")"
+  if p tone "$(winpath "$work/$k.wav")" 2 "$k" "$channels" "$rate"; then
+    converts "$work/$k.wav" "$described" 88200 88200  # 2 s at 44,100 frames a second
   else
-    frames="$(sed -nE 's/^LoadWaveFile .* zoom ([0-9]+)$/\1/p' "$trace")"
-    [[ -n "$frames" ]] || no "the converted $k.wav was not loaded"
-    unix="$(timeout 30 winepath -u "$copy" 2>/dev/null)"
-    [[ -f "$unix" ]] || no "the converted copy of $k.wav is not there while it is shown ($unix)"
-    # 2 s at 44,100 frames a second, 4 bytes a frame, after a 44-byte header.
-    size="$(stat -c %s "$unix" 2>/dev/null)"
-    [[ "$size" == $((44 + 88200 * 4)) ]] || no "the converted copy of $k.wav has $size bytes"
+    no "the probe could not write $k.wav"
   fi
-  stop
-  [[ -z "$copy" || ! -e "$unix" ]] || no "the converted copy of $k.wav is still there after the player closed"
 done
+# MP3 through the system's decoder (Wine's l3codeca.acm), encoded here by lame: 2 s, and what
+# the encoder adds at the ends (its delay and the last frame's padding).
+p tone "$(winpath "$work/tone.wav")" 2 pcm16 2 44100 || no "the probe could not write tone.wav"
+if lame --quiet -b 128 "$work/tone.wav" "$work/tone.mp3" && lame --quiet -b 64 -m m --resample 22.05 "$work/tone.wav" "$work/mono.mp3"; then
+  converts "$work/tone.mp3" "MP3, 2 channels, 44100 Hz" 88200 92610
+  converts "$work/mono.mp3" "MP3, 1 channel, 22050 Hz" 88200 92610
+else
+  no "lame could not encode the MP3 files"
+fi
 
 # ---- no audio device: said in the status bar, and the rest works ----
 timeout -k 5 60 "$wine_system" reg add 'HKCU\Software\Wine\Drivers' /v Audio /d '' /f >/dev/null 2>&1
@@ -281,5 +300,5 @@ start "$(winpath "$work/demo.wav")" && {
 }
 timeout -k 5 60 "$wine_system" reg delete 'HKCU\Software\Wine\Drivers' /v Audio /f >/dev/null 2>&1
 
-[[ $fail -eq 0 ]] && echo "player: dragged, zoomed, played to the end at the device's pace, kept its picture for a damaged file, converted four formats"
+[[ $fail -eq 0 ]] && echo "player: dragged, zoomed, played to the end at the device's pace, kept its picture for a damaged file, converted four wave formats and MP3"
 exit $fail
