@@ -227,6 +227,16 @@ sleep 0.3
 shot ended
 [[ "$(marker_at ended)" == none ]] || no "a marker is left on the screen after the end (columns $(marker_at ended))"
 
+# Esc stops at once, and leaves no marker either.
+xdotool key space
+wait_for '^SetPlayingPosition [1-9]' 5 || no "Space did not play again"
+sleep 0.5
+xdotool key Escape
+wait_for '^message Stopped$' 5 || no "Esc did not stop the playback"
+sleep 0.3
+shot escaped
+[[ "$(marker_at escaped)" == none ]] || no "a marker is left on the screen after Esc (columns $(marker_at escaped))"
+
 # ---- a damaged file through the file dialog: its message, and the picture kept ----
 xdotool key ctrl+o
 sleep 2
@@ -288,6 +298,29 @@ if lame --quiet -b 128 "$work/tone.wav" "$work/tone.mp3" && lame --quiet -b 64 -
 else
   no "lame could not encode the MP3 files"
 fi
+
+# ---- without the registry: --inproc loads the TRELVOX.OCX beside the player ----
+timeout -k 5 60 "$wine_system" regsvr32 /s /u "$(winpath "$ocx")" || no "regsvr32 /u exited with $?"
+start "$(winpath "$work/demo.wav")"
+grep -q '^error ATL could not create TRELVOX.TrelvoxCtrl.1: is TRELVOX.OCX registered' "$trace" ||
+  no "unregistered, the player does not say the control is not registered: $(grep '^error' "$trace")"
+# (Its message box, given the keyboard: no window manager does that here.)
+xdotool search --sync --onlyvisible --name '^Trelvox Player$' windowfocus --sync key Return
+for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && { no "the player did not end after saying it cannot start"; kill "$pid"; }
+wait "$pid" 2>/dev/null
+pid=""
+start --inproc "$(winpath "$work/demo.wav")" && {
+  grep -qxF "sited $(winpath "$(dirname "$player")")\\TRELVOX.OCX through AtlAxAttachControl" "$trace" ||
+    no "--inproc did not site the module beside the player: $(grep -E '^(sited|error)' "$trace")"
+  grep -q '^LoadWaveFile .* zoom [0-9]' "$trace" || no "--inproc: the file was not loaded"
+  read -r _ cx cy cw ch <<<"$(grep '^control ' "$trace" | tail -1)"
+  xdotool mousemove $((cx + 50)) $((cy + ch / 3)) mousedown 1 mousemove $((cx + 120)) $((cy + ch / 3)) mouseup 1
+  wait_for '^status Start' || no "--inproc: no selection after a drag"
+  check_status "--inproc, after the drag"
+  stop
+}
+timeout -k 5 60 "$wine_system" regsvr32 /s "$(winpath "$ocx")" || no "regsvr32 /s exited with $?"
 
 # ---- no audio device: said in the status bar, and the rest works ----
 timeout -k 5 60 "$wine_system" reg add 'HKCU\Software\Wine\Drivers' /v Audio /d '' /f >/dev/null 2>&1
