@@ -65,6 +65,7 @@ p() {
 }
 p gen "$(winpath "$work/demo.wav")" 4 || { echo "FAIL: the probe could not write the demonstration file" >&2; exit 1; }
 p damaged "$(winpath "$work/damaged.wav")" || exit 1
+p gen "$(winpath "$work/second.wav")" 2 || exit 1
 trace="$work/trace.txt"
 
 # start ARGS... FILE: the player, traced into $trace (a new one), until it has shown the file or
@@ -160,6 +161,13 @@ green2="$(p count "$(winpath "$work/zoomed.xwd")" "$cx" "$cy" "$cw" "$ch" 00FF00
 [[ $((${red2:-0} + ${green2:-0})) -gt $((red * 2)) ]] ||
   no "zoomed in four times, the envelope covers $red2 + $green2 pixels (before: $red)"
 check_status "after the zoom keys"
+# The scroll bar: a click right of its thumb scrolls a page on (about 7/8 of the view's width).
+before_scroll="$(grep '^ScrollToPosition ' "$trace" | tail -1 | cut -d' ' -f2)"
+xdotool mousemove $((cx + cw - 40)) $((cy + ch + 8)) click 1
+sleep 0.5
+after_scroll="$(grep '^ScrollToPosition ' "$trace" | tail -1 | cut -d' ' -f2)"
+[[ "$after_scroll" -gt "$before_scroll" ]] ||
+  no "a click on the scroll bar's right part did not scroll on (from $before_scroll to $after_scroll)"
 xdotool key minus
 wait_for "^ZoomOut $((zoom / 4)) $((zoom / 2))\$" || no "- did not zoom out"
 xdotool key KP_Subtract
@@ -251,12 +259,32 @@ sleep 0.5
 shot kept
 [[ "$(marker_at kept)" == none ]] || no "the picture changed after the damaged file (columns $(marker_at kept))"
 xdotool search --name '^demo.wav - Trelvox Player$' >/dev/null || no "the title no longer names demo.wav"
+
+# ---- another file after a selection: the control keeps the old selection's fixed end across a
+# load (GetCurSelectionRange then reads from 0 to it), so the player shows none until a click ----
+xdotool mousemove $((cx + 200)) $y mousedown 1 mousemove $((cx + 300)) $y mousemove $((cx + 400)) $y mouseup 1
+wait_for '^status Start 0:00:02.321|End 0:00:04.000|' || no "the second drag shows '$(grep '^status ' "$trace" | tail -1)'"
+xdotool key ctrl+o
+sleep 2
+xdotool type --delay 20 "$(winpath "$work/second.wav")"
+xdotool key Return
+wait_for '^LoadWaveFile .*second.wav zoom' 15 || no "second.wav did not open through the file dialog"
+sleep 0.5
+[[ "$(grep '^GetCurSelectionRange ' "$trace" | tail -1)" == "GetCurSelectionRange 0 $((2 * 200 * zoom))" ]] ||
+  no "after the load the control's range is '$(grep '^GetCurSelectionRange ' "$trace" | tail -1)', not 0 to the old fixed end"
+[[ "$(grep '^status ' "$trace" | tail -1)" == "status No selection||" ]] ||
+  no "after another file the status bar shows '$(grep '^status ' "$trace" | tail -1)' for the old file's selection"
+xdotool search --name '^second.wav - Trelvox Player$' >/dev/null || no "the title does not name second.wav"
+xdotool key space
+wait_for '^play 0 88200$' 5 || no "Space did not play the new file from its start: $(grep '^play ' "$trace" | tail -1)"
+xdotool key Escape
+wait_for '^stopped$' 5 || no "Esc did not stop"
 stop
 
 # The window's place and the file opened last are kept for the user.
 recent="$(timeout -k 5 60 "$wine_system" reg query 'HKCU\Software\Trelvox\Player' /v Recent1 2>/dev/null | tr -d '\r' |
   sed -nE 's/^ +Recent1 +REG_SZ +(.*)$/\1/p')"
-[[ "$recent" == "$(winpath "$work/demo.wav")" ]] || no "Recent1 is '$recent' after the run"
+[[ "$recent" == "$(winpath "$work/second.wav")" ]] || no "Recent1 is '$recent' after the run"
 timeout -k 5 60 "$wine_system" reg query 'HKCU\Software\Trelvox\Player' /v Width >/dev/null 2>&1 ||
   no "the window's size is not kept"
 
