@@ -279,14 +279,35 @@ xdotool key space
 wait_for '^play 0 88200$' 5 || no "Space did not play the new file from its start: $(grep '^play ' "$trace" | tail -1)"
 xdotool key Escape
 wait_for '^stopped$' 5 || no "Esc did not stop"
+
+# ---- a resize by the keyboard (the system menu's Size, the right edge moved): the control fills
+# the new width, its time scale drawn across it ----
+xdotool key alt+space
+sleep 0.5
+xdotool key s
+sleep 0.3
+xdotool key Right Right Right Right Right Right Return
+sleep 1
+read -r _ _ _ rw _ <<<"$(grep '^control ' "$trace" | tail -1)"
+if [[ "$rw" -gt "$cw" ]]; then
+  shot resized
+  # (In the columns the resize added.)
+  scale="$(p count "$(winpath "$work/resized.xwd")" $((cx + cw)) "$cy" $((rw - cw)) 30 646464)"
+  [[ "${scale:-0}" -gt $(((rw - cw) * 20)) ]] ||
+    no "resized from $cw to $rw, the time scale's grey covers ${scale:-no} pixels of the new columns"
+else
+  no "the keyboard's resize left the control $rw wide (before: $cw)"
+fi
+eval "$(xdotool search --name '^second.wav - Trelvox Player$' getwindowgeometry --shell | grep -E '^(WIDTH|HEIGHT)=')"
 stop
 
 # The window's place and the file opened last are kept for the user.
 recent="$(timeout -k 5 60 "$wine_system" reg query 'HKCU\Software\Trelvox\Player' /v Recent1 2>/dev/null | tr -d '\r' |
   sed -nE 's/^ +Recent1 +REG_SZ +(.*)$/\1/p')"
 [[ "$recent" == "$(winpath "$work/second.wav")" ]] || no "Recent1 is '$recent' after the run"
-timeout -k 5 60 "$wine_system" reg query 'HKCU\Software\Trelvox\Player' /v Width >/dev/null 2>&1 ||
-  no "the window's size is not kept"
+kept="$(timeout -k 5 60 "$wine_system" reg query 'HKCU\Software\Trelvox\Player' /v Width 2>/dev/null | tr -d '\r' |
+  sed -nE 's/^ +Width +REG_DWORD +0x([0-9a-f]+)$/\1/p')"
+[[ -n "$kept" && $((16#$kept)) == "$WIDTH" ]] || no "the window's width is kept as '0x$kept', not its width at the end, $WIDTH"
 
 # ---- files the control cannot take as they are: converted, the copy gone when closed ----
 converts() {  # FILE DESCRIBED MIN MAX: converted as DESCRIBED into a copy of MIN to MAX frames
@@ -343,6 +364,8 @@ start --inproc "$(winpath "$work/demo.wav")" && {
     no "--inproc did not site the module beside the player: $(grep -E '^(sited|error)' "$trace")"
   grep -q '^LoadWaveFile .* zoom [0-9]' "$trace" || no "--inproc: the file was not loaded"
   read -r _ cx cy cw ch <<<"$(grep '^control ' "$trace" | tail -1)"
+  # (A new start takes the size the window had when it was closed.)
+  [[ "$cw" == "$rw" ]] || no "started again, the control is $cw wide, not the $rw it was when the player closed"
   xdotool mousemove $((cx + 50)) $((cy + ch / 3)) mousedown 1 mousemove $((cx + 120)) $((cy + ch / 3)) mouseup 1
   wait_for '^status Start' || no "--inproc: no selection after a drag"
   check_status "--inproc, after the drag"
