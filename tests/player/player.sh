@@ -91,6 +91,16 @@ wait_for() {
   done
   return 1
 }
+# mark, then wait_new PATTERN [SECONDS]: until a line written since the mark matches.
+marked=0
+mark() { marked="$(wc -l <"$trace")"; }
+wait_new() {
+  for _ in $(seq $((${2:-10} * 10))); do
+    tail -n +$((marked + 1)) "$trace" 2>/dev/null | grep -q -- "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
 stop() {  # closes the player as a user does (Alt+F4) and waits for it
   xdotool key --clearmodifiers alt+F4
   for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
@@ -168,12 +178,19 @@ sleep 0.5
 after_scroll="$(grep '^ScrollToPosition ' "$trace" | tail -1 | cut -d' ' -f2)"
 [[ "$after_scroll" -gt "$before_scroll" ]] ||
   no "a click on the scroll bar's right part did not scroll on (from $before_scroll to $after_scroll)"
+# Home and End: the first column, then the last ones at the right edge (the scroll range's high
+# end, where the file's last column, 176400 / zoom, is the view's last).
+mark
+xdotool key Home
+wait_new '^ScrollToPosition 0$' || no "Home did not scroll to the start"
+mark
+xdotool key End
+wait_new "^ScrollToPosition $((176400 / (zoom / 4) - cw))\$" ||
+  no "End scrolled to '$(tail -n +$((marked + 1)) "$trace" | grep '^ScrollToPosition' | tail -1)', not $((176400 / (zoom / 4) - cw))"
 xdotool key minus
 wait_for "^ZoomOut $((zoom / 4)) $((zoom / 2))\$" || no "- did not zoom out"
 xdotool key KP_Subtract
 wait_for "^ZoomOut $((zoom / 2)) $zoom\$" || no "the keypad's - did not zoom out"
-xdotool key Home
-wait_for '^ScrollToPosition 0$' || no "Home did not scroll to the start"
 
 # ---- playback: a click at the start (a selection of length zero, the caret), then Space ----
 xdotool mousemove "$cx" $y click 1
@@ -236,8 +253,9 @@ shot ended
 [[ "$(marker_at ended)" == none ]] || no "a marker is left on the screen after the end (columns $(marker_at ended))"
 
 # Esc stops at once, and leaves no marker either.
+mark
 xdotool key space
-wait_for '^SetPlayingPosition [1-9]' 5 || no "Space did not play again"
+wait_new '^SetPlayingPosition [1-9]' 5 || no "Space did not play again"
 sleep 0.5
 xdotool key Escape
 wait_for '^message Stopped$' 5 || no "Esc did not stop the playback"
@@ -277,8 +295,25 @@ sleep 0.5
 xdotool search --name '^second.wav - Trelvox Player$' >/dev/null || no "the title does not name second.wav"
 xdotool key space
 wait_for '^play 0 88200$' 5 || no "Space did not play the new file from its start: $(grep '^play ' "$trace" | tail -1)"
+mark
 xdotool key Escape
-wait_for '^stopped$' 5 || no "Esc did not stop"
+wait_new '^stopped$' 5 || no "Esc did not stop"
+# Loop (Ctrl+L): a short selection played again and again until Esc.
+zoom2="$(sed -nE 's/^LoadWaveFile .*second.wav zoom ([0-9]+)$/\1/p' "$trace" | tail -1)"
+xdotool key ctrl+l
+wait_for '^message Loop on$' 3 || no "Ctrl+L did not turn the loop on"
+mark
+xdotool mousemove $((cx + 10)) $y mousedown 1 mousemove $((cx + 40)) $y mousemove $((cx + 60)) $y mouseup 1
+wait_new '^status Start' 3 || no "no selection in second.wav after a drag"
+xdotool key space
+loop="play $((10 * zoom2)) $((60 * zoom2))"
+for _ in $(seq 40); do [[ "$(grep -cxF "$loop" "$trace")" -ge 3 ]] && break; sleep 0.1; done
+[[ "$(grep -cxF "$loop" "$trace")" -ge 3 ]] ||
+  no "the loop did not play '$loop' three times in 4 s: $(grep '^play ' "$trace" | tail -3 | tr '\n' ';')"
+mark
+xdotool key Escape
+wait_new '^message Stopped$' 3 || no "Esc did not stop the loop"
+xdotool key ctrl+l
 
 # ---- a resize by the keyboard (the system menu's Size, the right edge moved): the control fills
 # the new width, its time scale drawn across it ----
@@ -318,6 +353,7 @@ converts() {  # FILE DESCRIBED MIN MAX: converted as DESCRIBED into a copy of MI
   if [[ -z "$copy" ]]; then
     no "$name was not converted as $2: $(grep -E '^(converted|error)' "$trace")"
   else
+    grep -q '^progress 100$' "$trace" || no "the conversion of $name showed no progress to 100 %"
     zoomed="$(sed -nE 's/^LoadWaveFile .* zoom ([0-9]+)$/\1/p' "$trace")"
     [[ -n "$zoomed" ]] || no "the converted $name was not loaded"
     unix="$(timeout 30 winepath -u "$copy" 2>/dev/null | tr -d '\r')"

@@ -408,6 +408,8 @@ void CPlayerWindow::ShowProgress(int percent) {
     ::ShowWindow(m_progress, SW_HIDE);
     return;
   }
+  if (percent != int(::SendMessageW(m_progress, PBM_GETPOS, 0, 0)) || !::IsWindowVisible(m_progress))
+    Trace("progress " + std::to_string(percent));
   ::SendMessageW(m_progress, PBM_SETPOS, WPARAM(percent), 0);
   if (!::IsWindowVisible(m_progress)) {
     ::SendMessageW(m_status, SB_SETTEXTW, 3, reinterpret_cast<LPARAM>(L""));
