@@ -263,6 +263,20 @@ sleep 0.3
 shot escaped
 [[ "$(marker_at escaped)" == none ]] || no "a marker is left on the screen after Esc (columns $(marker_at escaped))"
 
+# A click right of the file's end puts the caret at its end: Space has nothing to play, and says so.
+mark
+xdotool mousemove $((cx + cw - 30)) $y click 1
+wait_new '^status Start 0:00:04.000|End 0:00:04.000|Length 0:00:00.000$' 3 ||
+  no "a click right of the end shows '$(grep '^status ' "$trace" | tail -1)'"
+mark
+xdotool key space
+wait_new '^message Nothing to play from 0:00:04.000' 3 || no "Space at the end of the file did not say there is nothing to play"
+tail -n +$((marked + 1)) "$trace" | grep -q '^play ' && no "Space at the end of the file started playing"
+# (Back to the start, so that the caret is off the screen again.)
+xdotool mousemove "$cx" $y click 1
+xdotool mousemove $((cx + cw - 20)) $((cy + 10))
+sleep 0.6
+
 # ---- a damaged file through the file dialog: its message, and the picture kept ----
 xdotool key ctrl+o
 sleep 2

@@ -529,6 +529,12 @@ void CPlayerWindow::TogglePlay(bool selectionOnly) {
 }
 
 void CPlayerWindow::Play(int64_t start, int64_t end) {
+  if (end <= start) {
+    // (The caret at the end of the file, or a file without samples: the device would be opened
+    // for nothing and never hand a buffer back.)
+    SetMessage(L"Nothing to play from " + FormatTime(start) + L": the caret is at the end of the file");
+    return;
+  }
   try {
     m_out.Play(m_shown.path, m_shown.dataOffset, start, end, m_hwnd);
   } catch (const std::exception& e) {
