@@ -106,7 +106,9 @@ stop() {  # closes the player as a user does (Alt+F4) and waits for it
   for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$pid" 2>/dev/null && { no "the player did not close on Alt+F4"; kill "$pid"; }
   wait "$pid" 2>/dev/null
+  local status=$?
   pid=""
+  [[ $status -eq 0 ]] || no "the player exited with $status: $(grep -E '^(crash|error)' "$trace" | tail -2)"
 }
 shot() { xwd -root -silent >"$work/$1.xwd"; }
 # The status text a selection of GetCurSelectionRange's LOW HIGH (sample values, two a frame)

@@ -208,6 +208,8 @@ LRESULT CPlayerWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       m_settings.Save();
       m_control.Release();  // the control goes before its windows
+      m_controlWindow = nullptr;
+      m_name.clear();
       m_converted.reset();  // and with it the converted copy it was reading
       ::PostQuitMessage(0);
       return 0;
@@ -419,12 +421,18 @@ void CPlayerWindow::ShowProgress(int percent) {
 }
 
 void CPlayerWindow::AfterInput(const MSG& msg) {
-  if (msg.message == WM_LBUTTONUP && msg.hwnd == m_controlWindow && !m_name.empty()) {
-    // A release in the control ends a click or a drag: from now on its selection is this file's.
-    m_selectionKnown = true;
-    UpdateSelection();
-  } else if (msg.message == WM_KEYUP) {
-    UpdateSelection();
+  if (!m_controlWindow) return;  // (closed: input may still arrive before the loop ends)
+  try {
+    if (msg.message == WM_LBUTTONUP && msg.hwnd == m_controlWindow && !m_name.empty()) {
+      // A release in the control ends a click or a drag: from now on its selection is this file's.
+      m_selectionKnown = true;
+      UpdateSelection();
+    } else if (msg.message == WM_KEYUP) {
+      UpdateSelection();
+    }
+  } catch (const std::exception& e) {
+    SetMessage(Widen(e.what()));
+    Trace(std::string("error ") + e.what());
   }
 }
 
