@@ -8,38 +8,13 @@
 
 #include <stdexcept>
 
+#include "hosts/win32/atl_host.h"
+
 namespace trelvox {
 
 namespace {
 
-using AtlAxWinInitFn = BOOL(WINAPI*)();
-using AtlAxGetControlFn = HRESULT(WINAPI*)(HWND, IUnknown**);
-using AtlAxCreateControlFn = HRESULT(WINAPI*)(LPCOLESTR, HWND, IStream*, IUnknown**);
-
 constexpr wchar_t kFrameClass[] = L"TrelvoxContainer";
-
-struct CAtl {
-  AtlAxWinInitFn init = nullptr;
-  AtlAxGetControlFn getControl = nullptr;
-  AtlAxCreateControlFn createControl = nullptr;
-};
-
-// The system's ATL, loaded once (and kept: its window class lives with it).
-const CAtl& Atl() {
-  static const CAtl atl = [] {
-    CAtl a;
-    if (HMODULE m = ::LoadLibraryW(L"atl.dll")) {
-      a.init =
-          reinterpret_cast<AtlAxWinInitFn>(reinterpret_cast<void (*)()>(::GetProcAddress(m, "AtlAxWinInit")));
-      a.getControl = reinterpret_cast<AtlAxGetControlFn>(
-          reinterpret_cast<void (*)()>(::GetProcAddress(m, "AtlAxGetControl")));
-      a.createControl = reinterpret_cast<AtlAxCreateControlFn>(
-          reinterpret_cast<void (*)()>(::GetProcAddress(m, "AtlAxCreateControl")));
-    }
-    return a;
-  }();
-  return atl;
-}
 
 // The frame keeps ATL's window filling its client area.
 LRESULT CALLBACK FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -49,22 +24,6 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     return 0;
   }
   return ::DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-std::string Reason(DWORD code) {
-  wchar_t* text = nullptr;
-  ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
-  std::string r = "error " + std::to_string(code);
-  if (text) {
-    std::string t;
-    for (const wchar_t* p = text; *p; ++p) t += *p < 128 ? char(*p) : '?';
-    while (!t.empty() && (t.back() == '\n' || t.back() == '\r' || t.back() == ' ')) t.pop_back();
-    r += " (" + t + ")";
-    ::LocalFree(text);
-  }
-  return r;
 }
 
 // Pixels of a bitmap the system drew into: COLORREF values with the high byte clear.
@@ -78,13 +37,11 @@ void ClearHighBytes(CBitmap& bitmap) {
 
 CAtlContainer::CAtlContainer(const std::wstring& progId, int width, int height, IStream* stream, int left,
                              int top) {
-  const CAtl& atl = Atl();
-  if (!atl.init || !atl.getControl || !atl.createControl)
+  const CAtlHost& atl = AtlHost();
+  if (!atl.Complete())
     throw std::runtime_error(
-        "atl.dll with AtlAxWinInit, AtlAxGetControl and AtlAxCreateControl is not there");
-  // (Once: Wine's answers FALSE when its window class is there already.)
-  static const bool initialised = atl.init();
-  if (!initialised) throw std::runtime_error("AtlAxWinInit failed");
+        "atl.dll with AtlAxWinInit, AtlAxGetControl, AtlAxCreateControl and AtlAxAttachControl is not there");
+  if (!AtlHostReady()) throw std::runtime_error("AtlAxWinInit failed");
   static const bool registered = [] {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -96,14 +53,16 @@ CAtlContainer::CAtlContainer(const std::wstring& progId, int width, int height, 
     return ::RegisterClassExW(&wc) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
   }();
   if (!registered)
-    throw std::runtime_error("cannot register the container's window class: " + Reason(::GetLastError()));
+    throw std::runtime_error("cannot register the container's window class: " +
+                             SystemReason(::GetLastError()));
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
   RECT rc{0, 0, width, height};
   ::AdjustWindowRectEx(&rc, style, FALSE, 0);
   m_frame =
       ::CreateWindowExW(0, kFrameClass, L"Trelvox in an ATL container", style, left, top, rc.right - rc.left,
                         rc.bottom - rc.top, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
-  if (!m_frame) throw std::runtime_error("cannot make the container's window: " + Reason(::GetLastError()));
+  if (!m_frame)
+    throw std::runtime_error("cannot make the container's window: " + SystemReason(::GetLastError()));
   // ATL's window creates the control named by its text and sites it; a control from a stream
   // is created and sited by AtlAxCreateControl in a plain child window.
   m_host = ::CreateWindowExW(0, stream ? L"STATIC" : L"AtlAxWin", stream ? L"" : progId.c_str(),
@@ -112,7 +71,7 @@ CAtlContainer::CAtlContainer(const std::wstring& progId, int width, int height, 
   if (!m_host) {
     const DWORD code = ::GetLastError();
     Close();
-    throw std::runtime_error("cannot make ATL's control window: " + Reason(code));
+    throw std::runtime_error("cannot make ATL's control window: " + SystemReason(code));
   }
   HRESULT hr = S_OK;
   if (stream) {

@@ -49,6 +49,12 @@ timeout 30 wineserver -p 2>/dev/null
 clsid='{7C94D76A-E65F-41F7-A641-15B82F1C8838}'
 pf="$WINEPREFIX/drive_c/Program Files"
 pf86="$WINEPREFIX/drive_c/Program Files (x86)"
+# The player's Start-menu folder: all users' (as on Windows), or the user's, where Wine's msiexec
+# resolves ProgramMenuFolder even for a per-machine package.
+menus=("$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Trelvox"
+  "$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Trelvox")
+shortcut() { [[ -f "${menus[0]}/Trelvox Player.lnk" || -f "${menus[1]}/Trelvox Player.lnk" ]]; }
+no_menu() { [[ ! -e "${menus[0]}" && ! -e "${menus[1]}" ]]; }
 # What the packages may change: the class registry (both views) and the Program Files folders.
 state() {
   rm -f "$work/classes.reg"
@@ -100,6 +106,8 @@ if [[ -n "$msi86" ]]; then  # (beside the 32-bit package, the 32-bit module it w
   cmp -s "$pf86/Trelvox/TRELVOX.OCX" "$(dirname "$msi86")/TRELVOX.OCX" ||
     no "Program Files (x86)\\Trelvox\\TRELVOX.OCX is not the 32-bit module"
 fi
+cmp -s "$pf/Trelvox/TrelvoxPlayer.exe" "$dir/TrelvoxPlayer.exe" || no "Program Files\\Trelvox\\TrelvoxPlayer.exe is not the 64-bit player"
+shortcut || no "no Start-menu shortcut Trelvox\\Trelvox Player.lnk after the installation"
 expect "HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32" "" 'C:\Program Files\Trelvox\TRELVOX.OCX'
 expect "HKLM\\Software\\Classes\\Wow6432Node\\CLSID\\$clsid\\InprocServer32" "" 'C:\Program Files (x86)\Trelvox\TRELVOX.OCX'
 expect 'HKLM\Software\Classes\TRELVOX.TrelvoxCtrl\CurVer' "" 'TRELVOX.TrelvoxCtrl.1'
@@ -125,6 +133,7 @@ if [[ "$after" != "$before" ]]; then
   no "the class registry or Program Files differ from before the installation (above: < before, > after)"
 fi
 [[ -z "$(installed 'Trelvox ActiveX Control (64-bit and 32-bit)')" ]] || no "the product is still listed as installed"
+no_menu || no "the Start menu's Trelvox folder is still there after msiexec /x"
 
 # The package for 32-bit Windows, into the 32-bit view here.
 if [[ -n "$msi86" ]]; then
@@ -132,9 +141,13 @@ if [[ -n "$msi86" ]]; then
   w msiexec /i "$(winpath "$msi86")" /qn || no "msiexec /i $msi86 exited with $?"
   [[ -f "$pf86/Trelvox/TRELVOX.OCX" ]] || no "no Program Files (x86)\\Trelvox\\TRELVOX.OCX after the 32-bit package"
   expect "HKLM\\Software\\Classes\\Wow6432Node\\CLSID\\$clsid\\InprocServer32" "" 'C:\Program Files (x86)\Trelvox\TRELVOX.OCX'
+  cmp -s "$pf86/Trelvox/TrelvoxPlayer.exe" "$(dirname "$msi86")/TrelvoxPlayer.exe" ||
+    no "Program Files (x86)\\Trelvox\\TrelvoxPlayer.exe is not the 32-bit player"
+  shortcut || no "no Start-menu shortcut after the 32-bit package"
   [[ "$wine32" == 1 ]] && drive "the 32-bit script (32-bit package)" wine 'C:\windows\syswow64\cscript.exe'
   w msiexec /x "$(winpath "$msi86")" /qn || no "msiexec /x $msi86 exited with $?"
   [[ "$(state)" == "$before" ]] || no "the 32-bit package left the class registry or Program Files changed"
+  no_menu || no "the 32-bit package left the Start menu's Trelvox folder"
 fi
 
 [[ $fail -eq 0 ]] && echo "install: installed, driven, upgraded and removed without a trace"
