@@ -5,8 +5,9 @@
 #
 #   bench/ocx_load_vs_read.sh [WINDOWS_BUILD_DIR] [MINUTES] [RUNS]
 #
-# WINDOWS_BUILD_DIR defaults to build-windows/, built first with
-#   TRELVOX_WINDOWS_ARCHS=x64 scripts/build-windows -DTRELVOX_BENCH=ON
+# WINDOWS_BUILD_DIR defaults to build-windows/ (the 64-bit module); build-windows-x86/ times the
+# 32-bit one, which Wine runs under WoW64. Both are built first with
+#   scripts/build-windows -DTRELVOX_BENCH=ON
 # (this script builds nothing). The program runs in the build's private Wine prefix.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

@@ -24,43 +24,46 @@ constexpr size_t kBlockAlignment = 4096;
 }  // namespace
 
 int CWaveRecord::Load(const std::string& path) {
-  CWaveFileInfo info = ReadWaveFileInfo(path);
-
   // The work happens on a copy, so that a load that fails leaves this record as it was.
   CWaveRecord next(*this);
-  next.m_strWavePath = path;
-  std::memcpy(next.m_header, info.header, sizeof info.header);
-  next.m_nChannels = info.channels;
-  next.m_nBitsPerSample = info.bitsPerSample;
-  next.m_nDataOffset = info.dataOffset;
-  next.m_nDataBytes = info.dataBytes;
-  next.m_bLoaded = 1;
-  next.m_nScroll = 0;
-  next.m_nPointCount = 0;
-  next.m_nActiveEnd = 0;
-  if (!next.ReusePeaks()) next.BuildPeaks();
+  {
+    // One handle for the whole load, so that the header, the file's identity and the samples
+    // are all of one file, whatever the path names meanwhile; closed before the record takes
+    // the result and tells of it.
+    CFile wave(path, CFile::modeRead | CFile::typeBinary);
+    // Which file, as it is now: reuse takes the peak file only for this file unchanged. (Taken
+    // before the first read: a change made while the load reads moves the change time past
+    // what is kept here, so that the next load builds again.)
+    CPeakSource source;
+    CTime time;
+    if (wave.GetIdentity(source.identity, time)) {
+      source.path = path;
+      source.time = time.GetTime();
+    }
+    CWaveFileInfo info = ReadWaveFileInfo(path, wave);
+    if (!source.path.empty()) source.length = info.fileLength;
+
+    next.m_strWavePath = path;
+    std::memcpy(next.m_header, info.header, sizeof info.header);
+    next.m_nChannels = info.channels;
+    next.m_nBitsPerSample = info.bitsPerSample;
+    next.m_nDataOffset = info.dataOffset;
+    next.m_nDataBytes = info.dataBytes;
+    next.m_bLoaded = 1;
+    next.m_nScroll = 0;
+    next.m_nPointCount = 0;
+    next.m_nActiveEnd = 0;
+    if (!next.ReusePeaks(source)) next.BuildPeaks(wave, std::move(source));
+  }
   *this = next;
 
   FireMessage("File Loaded");
   return 1;
 }
 
-void CWaveRecord::BuildPeaks() {
+void CWaveRecord::BuildPeaks(CFile& wave, CPeakSource source) {
   FireMessage("Building Peaks");
-  CFile wave(m_strWavePath, CFile::modeRead | CFile::typeBinary);
   FireProgressIndicator(0);
-
-  // Which file, as it is now: reuse takes the peak file only for this file unchanged.
-  // (Taken before the first read: a change made while the build reads moves the change time
-  // past what is kept here, so that the next load builds again.)
-  CPeakSource source;
-  CFileFind find;
-  CTime time;
-  if (find.FindFile(m_strWavePath) && find.GetLastWriteTime(time) && find.GetIdentity(source.identity)) {
-    source.path = m_strWavePath;
-    source.length = find.GetLength();
-    source.time = time.GetTime();
-  }
 
   std::string peakPath = m_peakFile.NewPath();
 
@@ -116,20 +119,18 @@ void CWaveRecord::BuildPeaks() {
 
 int CWaveRecord::ZoomCeiling() const { return ZoomCeilingForData(m_nDataBytes); }
 
-int CWaveRecord::ReusePeaks() {
-  CFileFind peak, wave;
-  if (!peak.FindFile(PeakPath())) return 0;
-  if (!wave.FindFile(m_strWavePath)) return 0;
-  CTime peakTime, waveTime;
-  if (!peak.GetLastWriteTime(peakTime) || !wave.GetLastWriteTime(waveTime)) return 0;
-  CFileIdentity peakIdentity, waveIdentity;
-  if (!peak.GetIdentity(peakIdentity) || !wave.GetIdentity(waveIdentity)) return 0;
+int CWaveRecord::ReusePeaks(const CPeakSource& wave) {
   // The peak file must have been built from this very file (the same file, not a copy in its
   // place), unchanged since, and still be the file that build wrote, holding what it wrote.
-  if (!m_peakFile.BuiltFrom(m_strWavePath, wave.GetLength(), waveTime.GetTime(), waveIdentity)) return 0;
+  if (!m_peakFile.BuiltFrom(wave.path, wave.length, wave.time, wave.identity)) return 0;
+  CFileFind peak;
+  if (!peak.FindFile(PeakPath())) return 0;
+  CTime peakTime;
+  CFileIdentity peakIdentity;
+  if (!peak.GetLastWriteTime(peakTime) || !peak.GetIdentity(peakIdentity)) return 0;
   if (!m_peakFile.StillAsWritten(peakIdentity)) return 0;
   if (peak.GetLength() != PeakFileLength(m_nDataBytes)) return 0;
-  if (!(waveTime < peakTime)) return 0;
+  if (!(CTime(wave.time) < peakTime)) return 0;
 
   // A link put in the peak file's place is not the file that build wrote: build anew.
   CFile file;

@@ -1,6 +1,6 @@
 // The record kernels in 32- and 64-byte vectors, each compiled for its own instruction set and
-// run only where the processor has it. The build compiles this file for x86-64 on the POSIX
-// backend only (see CMakeLists.txt); elsewhere peak_kernels_narrow.cpp stands in its place.
+// run only where the processor has it. The build compiles this file for x86 processors, 64- and
+// 32-bit (see CMakeLists.txt); elsewhere peak_kernels_narrow.cpp stands in its place.
 #include "document/peak_group_records.h"
 
 namespace trelvox::peak_kernels {

@@ -93,8 +93,14 @@ uint64_t WalkChunks(const std::string& path, CFile& file, CWaveFileInfo& info) {
 }  // namespace
 
 CWaveFileInfo ReadWaveFileInfo(const std::string& path) {
-  CWaveFileInfo info;
   CFile file(path, CFile::modeRead | CFile::typeBinary);
+  CWaveFileInfo info = ReadWaveFileInfo(path, file);
+  file.Close();
+  return info;
+}
+
+CWaveFileInfo ReadWaveFileInfo(const std::string& path, CFile& file) {
+  CWaveFileInfo info;
   const UINT got = file.Read(info.header, UINT(kPlainHeaderBytes));
   info.fileLength = file.GetLength();
   info.riff =
@@ -108,7 +114,6 @@ CWaveFileInfo ReadWaveFileInfo(const std::string& path) {
     ReadFormat(info, info.header + 20);
     data = info.fileLength - uint64_t(kPlainHeaderBytes);
   }
-  file.Close();
   if (data > uint64_t(INT32_MAX))
     Refuse(path, "too long: " + std::to_string(data) +
                      " bytes of sample data do not fit a signed 32-bit length (at most 2147483647)");

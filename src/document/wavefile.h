@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file.h"
+
 namespace trelvox {
 
 // Sample data without a RIFF header start at this byte.
@@ -33,6 +35,9 @@ struct CWaveFileInfo {
 // header cut short or with a format chunk shorter than 16 bytes, and sample data longer than a
 // signed 32-bit length holds.
 CWaveFileInfo ReadWaveFileInfo(const std::string& path);
+// The same of file, just opened for reading at path (which names it in the messages), read from
+// its start; it is left open.
+CWaveFileInfo ReadWaveFileInfo(const std::string& path, CFile& file);
 
 // The length of dataBytes of sample data in seconds at 44,100 four-byte frames a second,
 // computed in double precision and rounded to single.

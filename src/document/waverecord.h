@@ -84,10 +84,13 @@ class CWaveRecord {
 
   // Loading.
   int Load(const std::string& path);
-  void BuildPeaks();
+  // Builds the peak file from the sample data of wave, the file open at m_strWavePath, which
+  // source describes as it was before the build's first read.
+  void BuildPeaks(CFile& wave, CPeakSource source);
   // The zoom ceiling of the loaded sample data (see ZoomCeilingForData).
   int ZoomCeiling() const;
-  int ReusePeaks();
+  // Takes up the peak file built before, when it was built from the file wave describes.
+  int ReusePeaks(const CPeakSource& wave);
 
   std::string m_strWavePath;
   // The peak file the coarse pass draws from, and whether this record built it.

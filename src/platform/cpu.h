@@ -11,7 +11,7 @@ struct CProcessorVectors {
 
 // Asks the processor (each call asks anew; callers keep the answer). Where the processor has
 // none of these, or the system is not asked, every answer is false and 16-byte vectors are all
-// there is (on x86-64: SSE2).
+// there is (on x86: SSE2).
 CProcessorVectors ProcessorVectors();
 
 }  // namespace trelvox

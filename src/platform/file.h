@@ -28,6 +28,9 @@ class CFileException : public std::runtime_error {
   bool m_bRefusedLink;
 };
 
+class CTime;
+struct CFileIdentity;
+
 class CFile {
  public:
   enum OpenFlags : UINT {
@@ -63,6 +66,10 @@ class CFile {
   // the writes report any error as before.
   void Reserve(uint64_t bytes) noexcept;
   void Close();
+  // The open file's identity and last-write time, as CFileFind tells them of a path, asked of
+  // the file itself: they describe the very file this one reads or writes, whatever its path
+  // names meanwhile. FALSE when the system cannot tell.
+  BOOL GetIdentity(CFileIdentity& identity, CTime& lastWrite) const;
   bool IsOpen() const { return m_fd >= 0; }
   const std::string& GetFilePath() const { return m_strPath; }
 

@@ -302,6 +302,34 @@ TEST_F(Reuse, AChangedFileWithItsLengthAndTimeKeptIsBuiltAgain) {
   EXPECT_FALSE(Built(wave));
 }
 
+// A host that puts another file in the path's place when it hears "Building Peaks" does not get
+// the peaks of the other file under the first one's header: the load reads its header, its
+// samples and its identity from the one file it opened, and the next load of the path, which
+// now names the other file, builds anew from that.
+TEST_F(Reuse, AFilePutInThePathsPlaceDuringTheLoadIsNotMixedIn) {
+  CWaveView& v = h.Ctrl().View();
+  std::string before = PatternData(1000), after = PatternData(1000);
+  before.replace(4 * 10, 4, Le32(11));
+  after.replace(4 * 700, 4, Le32(7));
+  WriteWave(wave, before);
+  const std::string other = dir.File("other.wav");
+  WriteWave(other, after);
+  SetMtime(other, time(nullptr) - 100);
+  // (The file moved aside first: Windows replaces no file that is open.)
+  h.onEvent = [&](const CRecordedEvent& e) {
+    if (e.text != "Building Peaks") return;
+    std::filesystem::rename(wave, dir.File("aside.wav"));
+    std::filesystem::rename(other, wave);
+  };
+  EXPECT_TRUE(Built(wave));
+  h.onEvent = {};
+  EXPECT_FALSE(CFileFind().FindFile(other));
+  EXPECT_TRUE(ReadFileBytes(v.PeakPath()) == PeakBytes(before));
+  EXPECT_TRUE(Built(wave));
+  EXPECT_TRUE(ReadFileBytes(v.PeakPath()) == PeakBytes(after));
+  EXPECT_FALSE(Built(wave));
+}
+
 // The last progress of a build is 100 also for a length that a single-precision float rounds
 // up (2^24 + 3 bytes: 16,777,220 as a float).
 TEST(Load, TheLastProgressIs100ForALengthThatRoundsUpAsAFloat) {

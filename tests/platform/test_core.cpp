@@ -121,6 +121,35 @@ TEST(File, TheIdentitySaysWhetherAPathStillNamesTheSameUnchangedFile) {
   EXPECT_EQ(identity(a).index, before.index);
 }
 
+// An open file tells the identity and last-write time its path tells while the path names it,
+// and still its own after another file is put in the path's place.
+TEST(File, AnOpenFileTellsItsOwnIdentity) {
+  CTempDir dir;
+  const std::string a = dir.File("a"), b = dir.File("b");
+  WriteFileBytes(a, "abcd");
+  ASSERT_TRUE(SetLastWriteTime(a, 1000000000));
+  CFile f(a, CFile::modeRead);
+  CFileFind find;
+  CFileIdentity path, open;
+  CTime pathTime, openTime;
+  ASSERT_TRUE(find.FindFile(a) && find.GetIdentity(path) && find.GetLastWriteTime(pathTime));
+  ASSERT_TRUE(f.GetIdentity(open, openTime));
+  EXPECT_EQ(open, path);
+  EXPECT_EQ(openTime, pathTime);
+  EXPECT_EQ(openTime.GetTime(), 1000000000);
+
+  // (Moved aside first: Windows replaces no file that is open.)
+  std::filesystem::rename(a, b);
+  WriteFileBytes(a, "abce");
+  CFileIdentity now, replaced;
+  ASSERT_TRUE(find.FindFile(a) && find.GetIdentity(replaced));
+  ASSERT_TRUE(f.GetIdentity(now, openTime));
+  EXPECT_EQ(now.index, path.index);
+  EXPECT_NE(replaced.index, path.index);
+  CFile closed;
+  EXPECT_FALSE(closed.GetIdentity(now, openTime));
+}
+
 TEST(System, GuidsAreRandomVersion4AndRoundTrip) {
   std::set<std::string> seen;
   for (int i = 0; i < 50; ++i) {

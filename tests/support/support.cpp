@@ -88,6 +88,7 @@ void CControlHarness::OnEvent(const EventMember& event, const std::vector<CVaria
     e.value = args[0].lVal;
   }
   events.push_back(e);
+  if (onEvent) onEvent(e);
 }
 
 HRESULT CControlHarness::Call(const std::string& name, std::vector<CVariant> args, CVariant* result,

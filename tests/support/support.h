@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -92,6 +93,8 @@ class CControlHarness : public IEventSink {
   CHeadlessSite& Site() { return *m_site; }
   void OnEvent(const EventMember& event, const std::vector<CVariant>& args) override;
   std::vector<CRecordedEvent> events;
+  // Called with each event as it is recorded (a host's handler).
+  std::function<void(const CRecordedEvent&)> onEvent;
 
   // Invokes by name through dispatch; returns the HRESULT, *error gets the message.
   HRESULT Call(const std::string& name, std::vector<CVariant> args, CVariant* result = nullptr,

@@ -125,6 +125,26 @@ void CFile::Close() {
   }
 }
 
+namespace {
+
+CFileIdentity IdentityOf(const struct stat& st) {
+  CFileIdentity id;
+  id.volume = uint64_t(st.st_dev);
+  id.index = uint64_t(st.st_ino);
+  id.changeTime = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return id;
+}
+
+}  // namespace
+
+BOOL CFile::GetIdentity(CFileIdentity& identity, CTime& lastWrite) const {
+  struct stat st;
+  if (m_fd < 0 || ::fstat(int(m_fd), &st) != 0) return FALSE;
+  identity = IdentityOf(st);
+  lastWrite = CTime(st.st_mtime);
+  return TRUE;
+}
+
 BOOL CFileFind::FindFile(const std::string& path) {
   m_bFound = m_bIdentity = false;
   struct stat st;
@@ -134,9 +154,7 @@ BOOL CFileFind::FindFile(const std::string& path) {
   m_bFound = true;
   m_mtime = st.st_mtime;
   m_nLength = uint64_t(st.st_size);
-  m_identity.volume = uint64_t(st.st_dev);
-  m_identity.index = uint64_t(st.st_ino);
-  m_identity.changeTime = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  m_identity = IdentityOf(st);
   m_bIdentity = true;
   return TRUE;
 }

@@ -77,13 +77,15 @@ void CFile::Open(const std::string& path, UINT flags) {
                                                 : "cannot open: it is a device, not a file",
                          int(ERROR_BAD_FILE_TYPE));
   }
-  BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileInformationByHandle(h, &info)) {
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+  // (The basic information has the attributes: GetFileInformationByHandle would ask for the
+  // volume's serial number too, which takes Wine a round trip to its mount manager.)
+  FILE_BASIC_INFO basic;
+  if (GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic)) {
+    if (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       CloseHandle(h);
       throw CFileException(m_strPath, "cannot open: it is a directory", int(ERROR_DIRECTORY));
     }
-    if (m_bNoFollow && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    if (m_bNoFollow && (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
       CloseHandle(h);
       throw CFileException(m_strPath, "cannot open: the path is a link, which is not followed",
                            ERROR_CANT_ACCESS_FILE, true);
@@ -149,35 +151,68 @@ void CFile::Close() {
   }
 }
 
+namespace {
+
+// What the file open as h is: its identity, last-write time and length; FALSE when the system
+// cannot tell them. A directory is described too, and said to be one.
+bool Describe(HANDLE h, CFileIdentity& identity, time_t& lastWrite, uint64_t& length, bool& directory) {
+  BY_HANDLE_FILE_INFORMATION info;
+  FILE_BASIC_INFO basic;
+  if (!::GetFileInformationByHandle(h, &info) ||
+      !::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic))
+    return false;
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.index = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  identity.changeTime = basic.ChangeTime.QuadPart;
+  lastWrite = UnixSeconds(info.ftLastWriteTime);
+  length = (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return true;
+}
+
+}  // namespace
+
+BOOL CFile::GetIdentity(CFileIdentity& identity, CTime& lastWrite) const {
+  time_t t = 0;
+  uint64_t length = 0;
+  bool directory = false;
+  CFileIdentity id;
+  if (m_fd < 0 || !Describe(Handle(m_fd), id, t, length, directory)) return FALSE;
+  identity = id;
+  lastWrite = CTime(t);
+  return TRUE;
+}
+
 BOOL CFileFind::FindFile(const std::string& path) {
   m_bFound = m_bIdentity = false;
   // A pattern would match other files: this looks up one file by its name.
   if (path.empty() || HasWildcard(path) || path.find('\0') != std::string::npos) return FALSE;
+  const std::wstring wide = win32::Widen(path);
+  // Asked of the file itself, through a handle that reads nothing (so that it is had whoever
+  // else holds the file open, whatever they share), the file a link leads to, as on POSIX.
+  HANDLE f = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (f != INVALID_HANDLE_VALUE) {
+    bool directory = false;
+    const bool described = Describe(f, m_identity, m_mtime, m_nLength, directory);
+    ::CloseHandle(f);
+    if (described && directory) return FALSE;
+    if (described) {
+      m_bFound = m_bIdentity = true;
+      return TRUE;
+    }
+  }
+  // A file the system will not open even for its attributes is still found in its directory,
+  // without an identity.
   WIN32_FIND_DATAW data;
-  HANDLE h = FindFirstFileW(win32::Widen(path).c_str(), &data);
+  HANDLE h = FindFirstFileW(wide.c_str(), &data);
   if (h == INVALID_HANDLE_VALUE) return FALSE;
   FindClose(h);
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return FALSE;
   m_bFound = true;
   m_mtime = UnixSeconds(data.ftLastWriteTime);
   m_nLength = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  // The identity asks the file itself, through a handle that reads nothing (so that it is had
-  // whoever else holds the file open, whatever they share).
-  HANDLE f = ::CreateFileW(win32::Widen(path).c_str(), FILE_READ_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (f != INVALID_HANDLE_VALUE) {
-    BY_HANDLE_FILE_INFORMATION info;
-    FILE_BASIC_INFO basic;
-    if (::GetFileInformationByHandle(f, &info) &&
-        ::GetFileInformationByHandleEx(f, FileBasicInfo, &basic, sizeof basic)) {
-      m_identity.volume = info.dwVolumeSerialNumber;
-      m_identity.index = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-      m_identity.changeTime = basic.ChangeTime.QuadPart;
-      m_bIdentity = true;
-    }
-    ::CloseHandle(f);
-  }
   return TRUE;
 }
 

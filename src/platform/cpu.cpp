@@ -1,12 +1,14 @@
 #include "platform/cpu.h"
 
-#if defined(__x86_64__)
+// The same on every system: the processor is asked, and it tells (xgetbv) which registers the
+// system saves for it.
+#if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #endif
 
 namespace trelvox {
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 // Asks the processor itself (three instructions: the compiler's own detection asks it of every
 // feature it knows, and each question is slow in a virtual machine).
 CProcessorVectors ProcessorVectors() {
