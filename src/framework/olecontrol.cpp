@@ -212,6 +212,10 @@ void COleControl::SetFont(const CFontDesc& font) {
 
 CBitmap* COleControl::GetWindowPixels() { return m_pSite ? m_pSite->GetWindowPixels() : nullptr; }
 
+void COleControl::WindowPixelsDrawn() {
+  if (m_pSite) m_pSite->ShowWindowPixels();
+}
+
 void COleControl::GetClientRect(CRect* rect) const { *rect = m_pSite ? m_pSite->GetClientRect() : CRect(); }
 
 void COleControl::InvalidateControl(const CRect*, bool erase) {

@@ -31,6 +31,10 @@ class IHostSite {
   virtual CRect GetClientRect() = 0;
   // The window's pixels; null when the control has no window.
   virtual CBitmap* GetWindowPixels() = 0;
+  // What the control drew on those pixels outside a paint (the caret, the playing-position
+  // marker, a drag's repaint) is to be on the screen now: a host that shows the pixels only
+  // when it paints puts them on its window here.
+  virtual void ShowWindowPixels() {}
   virtual void Invalidate(bool erase) = 0;
   // Paints the control at once if its window is invalid (through COleControl::PaintWindow).
   virtual void UpdateWindow() = 0;
@@ -137,6 +141,7 @@ class COleControl : public CWnd, public ICtlDispatch {
 
   // Window services, forwarded to the site.
   CBitmap* GetWindowPixels() override;
+  void WindowPixelsDrawn() override;
   void GetClientRect(CRect* rect) const;
   void InvalidateControl(const CRect* rect = nullptr, bool erase = true);
   void UpdateWindow();

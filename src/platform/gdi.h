@@ -245,10 +245,11 @@ class CDC {
 };
 
 // A context on a window's pixels; without a window (or when the window has no pixels) it draws
-// nothing.
+// nothing. Released, it tells the window, which puts what it drew on the screen.
 class CClientDC : public CDC {
  public:
   explicit CClientDC(CWnd* wnd);
+  ~CClientDC() override;
   CWnd* GetWindow() const { return wnd_; }
 
  private:

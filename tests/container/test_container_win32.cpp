@@ -339,6 +339,41 @@ TEST_F(Container, ADragOfMouseMessagesSelectsARange) {
   EXPECT_EQ(screen.GetPixel(200, 40), TranslateColor(0x8000000Fu));
 }
 
+// The columns in which two pictures differ, as "first-last" runs ("none" when they are equal).
+std::string ChangedColumns(const CBitmap& a, const CBitmap& b) {
+  std::string runs;
+  int from = -1;
+  for (int x = 0; x <= a.Width(); ++x) {
+    bool differs = false;
+    for (int y = 0; x < a.Width() && y < a.Height() && !differs; ++y)
+      differs = a.GetPixel(x, y) != b.GetPixel(x, y);
+    if (differs && from < 0) from = x;
+    if (!differs && from >= 0) {
+      runs += (runs.empty() ? "" : " ") + std::to_string(from) + "-" + std::to_string(x - 1);
+      from = -1;
+    }
+  }
+  return runs.empty() ? "none" : runs;
+}
+
+// A host moves the playing-position marker by automation, many times a second, and no window
+// message follows the call: the marker must be on the screen when SetPlayingPosition returns,
+// not at the next paint or blink of the caret (no timer runs yet: nothing was zoomed, scrolled
+// or pressed). The short pumps give Wine's display the pixels; they run no handler of ours.
+TEST_F(Container, TheMarkerIsOnTheScreenWhenSetPlayingPositionReturns) {
+  const CBitmap before = Screen();
+  ASSERT_EQ(Invoke(L"SetPlayingPosition", DISPATCH_METHOD, {Long(150 * 128)}), S_OK);
+  container->Pump(50);
+  const CBitmap first = Screen();
+  EXPECT_EQ(ChangedColumns(before, first), "150-151");
+  ASSERT_EQ(Invoke(L"SetPlayingPosition", DISPATCH_METHOD, {Long(400 * 128)}), S_OK);
+  container->Pump(50);
+  EXPECT_EQ(ChangedColumns(before, Screen()), "400-401") << "the old marker is taken off the screen too";
+  ASSERT_EQ(Invoke(L"SetPlayingPosition", DISPATCH_METHOD, {Long(-1)}), S_OK);
+  container->Pump(50);
+  EXPECT_EQ(ChangedColumns(before, Screen()), "none") << "SetPlayingPosition(-1) leaves no marker";
+}
+
 // The container resizes its window: ATL gives the control its new rectangle, and the control's
 // window shows the picture for that size (the lanes share the new height).
 TEST_F(Container, AResizedContainerGivesTheControlItsNewSize) {

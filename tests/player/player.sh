@@ -215,12 +215,19 @@ sleep 0.5
 t1=$(now)
 shot playing1
 t1=$(((t1 + $(now)) / 2))
+sleep 0.15
+shot playing1b
 sleep 2
 t2=$(now)
 shot playing2
 t2=$(((t2 + $(now)) / 2))
 x1="$(marker_at playing1)"
 x2="$(marker_at playing2)"
+# Each move reaches the screen with the call that makes it: 150 ms on (some 5 moves of the
+# player's), the marker is elsewhere, not waiting for the caret's next blink to be shown. (The
+# caret may have blinked at column 0 meanwhile: only columns right of it count.)
+moved="$(p diff "$(winpath "$work/playing1.xwd")" "$(winpath "$work/playing1b.xwd")" "$cx" $((cy + 35)) "$cw" $((ch - 35)))"
+[[ " $moved" =~ \ ([3-9]|[1-9][0-9]+)- ]] || no "the marker on the screen stood still for 150 ms while playing (changed columns: $moved)"
 if [[ "$x1" == none || "$x2" == none ]]; then
   no "no marker on the screen while playing (at $x1, then $x2)"
 else

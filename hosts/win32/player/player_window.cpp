@@ -596,12 +596,9 @@ void CPlayerWindow::StopPlaying(const wchar_t* why) {
   ::KillTimer(m_hwnd, kPlayTimer);
   m_out.Stop();
   // No marker is left behind: SetPlayingPosition(-1) takes it away (it is drawn by exclusive-or,
-  // so a second drawing removes it), and a repaint makes sure of it: an exclusive-or mark stays
-  // on the screen for good if the screen ever missed one of its drawings (seen under Wine's X11
-  // driver), and a paint covers every mark and starts them afresh.
+  // so a second drawing removes it).
   m_control.SetPlayingPosition(-1);
   Trace("SetPlayingPosition -1");
-  if (m_controlWindow) ::RedrawWindow(m_controlWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   Trace("stopped");
   if (why) SetMessage(why);
 }

@@ -149,19 +149,20 @@ intptr_t CControlWindow::HandleMessage(UINT message, uintptr_t wParam, intptr_t 
     case WM_TIMER:
       if (m_pControl) {
         m_pControl->WindowProc(message, wParam, lParam);
-        // What the handler drew on the window's pixels is shown now (a paint would draw the
-        // whole picture again, over the handler's marks).
-        if (m_hWnd) {
-          HDC dc = GetDC(Wnd(m_hWnd));
-          ShowPixels(dc);
-          ReleaseDC(Wnd(m_hWnd), dc);
-        }
         return 0;
       }
       break;
   }
   *handled = false;
   return 0;
+}
+
+void CControlWindow::ShowWindowPixels() {
+  // (A paint would draw the whole picture again, over the marks drawn by exclusive-or.)
+  if (!m_hWnd) return;
+  HDC dc = GetDC(Wnd(m_hWnd));
+  ShowPixels(dc);
+  ReleaseDC(Wnd(m_hWnd), dc);
 }
 
 void CControlWindow::ShowPixels(void* target) {

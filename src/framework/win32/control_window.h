@@ -5,7 +5,8 @@
 // SetCursor with the system's cursors, InvalidateRect/UpdateWindow and GetClientRect. The
 // window's pixels (what a CClientDC draws on) are a DIB section of the client area's size:
 // every WM_PAINT runs the control's paint pass into them and puts them on the window, and what
-// a message handler drew on them is put on the window when it returns. The system sends
+// a CClientDC drew on them (in a message handler or an automation call such as
+// SetPlayingPosition) is put on the window when the context is released. The system sends
 // WM_SETCURSOR itself before mouse messages; while the site's ambient UserMode is false (design
 // time) the mouse messages and WM_SETCURSOR are not the control's. A window destroyed with its
 // parent has no handle from then on.
@@ -46,6 +47,7 @@ class CControlWindow : public IHostSite {
   void ReleaseCapture() override;
   bool HasCapture() override;
   void SetCursor(Cursor cursor) override;
+  void ShowWindowPixels() override;
 
   // The window procedure's work for this window (used by it; nothing escapes).
   intptr_t HandleMessage(UINT message, uintptr_t wParam, intptr_t lParam, bool* handled);

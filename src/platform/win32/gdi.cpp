@@ -277,6 +277,10 @@ void CDC::DrawFocusRect(const CRect& rect) {
 
 CClientDC::CClientDC(CWnd* wnd) : wnd_(wnd) { SetSurface(wnd ? wnd->GetWindowPixels() : nullptr, true); }
 
+CClientDC::~CClientDC() {
+  if (wnd_) wnd_->WindowPixelsDrawn();
+}
+
 // ---------------------------------------------------------------------------------------------
 // CFont
 
