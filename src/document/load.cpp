@@ -73,8 +73,12 @@ void CWaveRecord::BuildPeaks(CFile& wave, CPeakSource source) {
   try {
     writer.Create(kPeakGroupFrames, peakPath);
     // A file of more than one buffer gets its whole length set aside before the first write,
-    // rather than growing write by write (quicker to write and to remove).
-    if (PeakFileLength(m_nDataBytes) > kPeakBufferBytes) writer.File().Reserve(PeakFileLength(m_nDataBytes));
+    // rather than growing write by write (quicker to write and to remove), and is written
+    // behind the reading: the build reads on while a full buffer is written.
+    if (PeakFileLength(m_nDataBytes) > kPeakBufferBytes) {
+      writer.File().Reserve(PeakFileLength(m_nDataBytes));
+      writer.WriteBehind();
+    }
     wave.Seek(m_nDataOffset, CFile::begin);
     // Starting at a page's start, so that the system's copy into it and the vector loads from
     // it never straddle two cache lines (a large allocation otherwise starts 16 bytes past one).

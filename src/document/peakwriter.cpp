@@ -49,10 +49,18 @@ int32_t PeakBuildProgress(int64_t read, int32_t dataBytes) {
   return int32_t(std::trunc(double(read) / double(total) * 100.0));
 }
 
-CPeakFileWriter::~CPeakFileWriter() = default;  // the file closes with m_file
+CPeakFileWriter::~CPeakFileWriter() {
+  // The file closes with m_file, once nothing writes behind.
+  try {
+    StopWritingBehind();
+  } catch (...) {
+    // A write that failed: nothing is finished after it.
+  }
+}
 
 void CPeakFileWriter::Create(int32_t groupSize, const std::string& path) {
   if (groupSize < 1) throw std::invalid_argument("peak group size must be at least 1");
+  StopWritingBehind();
   if (m_bOpen) Close();
   m_strPath.clear();
   m_nGroupSize = groupSize;
@@ -63,6 +71,54 @@ void CPeakFileWriter::Create(int32_t groupSize, const std::string& path) {
   m_nBufferedValues = 0;
   m_nFramesInGroup = 0;
   StartExtremes(m_group);
+}
+
+void CPeakFileWriter::WriteBehind() {
+  if (m_pBehind || !m_bOpen) return;
+  m_pBehind = std::make_unique<CBehind>();
+  m_pBehind->buffer.reset(new uint8_t[kPeakBufferBytes]);
+  try {
+    m_pBehind->task.Start([this] { WriteHandedOver(); });
+  } catch (const std::runtime_error&) {
+    // Nothing can run beside us: the caller writes each buffer itself, as for a short file.
+    m_pBehind.reset();
+  }
+}
+
+void CPeakFileWriter::WriteHandedOver() {
+  CBehind& b = *m_pBehind;
+  CMonitor::CHeld held(b.monitor);
+  for (;;) {
+    while (!b.full && !b.stop) b.monitor.Wait();
+    if (!b.full) return;
+    if (!b.error) {
+      std::exception_ptr error;
+      b.monitor.Unlock();
+      try {
+        m_file.Write(b.buffer.get(), b.bytes);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      b.monitor.Lock();
+      b.error = error;
+    }
+    b.full = false;
+    b.monitor.NotifyAll();
+  }
+}
+
+void CPeakFileWriter::StopWritingBehind() {
+  if (!m_pBehind) return;
+  CBehind& b = *m_pBehind;
+  {
+    CMonitor::CHeld held(b.monitor);
+    b.stop = true;
+    b.monitor.NotifyAll();
+  }
+  b.task.Wait();
+  const std::exception_ptr error = b.error;
+  m_pBehind.reset();
+  if (error) std::rethrow_exception(error);
 }
 
 void CPeakFileWriter::PutFrame(int16_t left, int16_t right) {
@@ -84,7 +140,26 @@ void CPeakFileWriter::AppendRecord() {
 
 void CPeakFileWriter::WriteBuffer() {
   // Every record: 2 bytes per buffered value.
-  m_file.Write(m_pBuffer.get(), UINT(2 * m_nBufferedValues));
+  const UINT bytes = UINT(2 * m_nBufferedValues);
+  if (m_pBehind) {
+    // Handed over once the one before is written; its buffer is the one filled next.
+    CBehind& b = *m_pBehind;
+    std::exception_ptr error;
+    {
+      CMonitor::CHeld held(b.monitor);
+      while (b.full) b.monitor.Wait();
+      error = b.error;
+      if (!error) {
+        m_pBuffer.swap(b.buffer);
+        b.bytes = bytes;
+        b.full = true;
+        b.monitor.NotifyAll();
+      }
+    }
+    if (error) std::rethrow_exception(error);
+  } else {
+    m_file.Write(m_pBuffer.get(), bytes);
+  }
   m_nBufferedValues = 0;
 }
 
@@ -143,15 +218,22 @@ void CPeakFileWriter::PutFrames(const uint8_t* frames, size_t count) {
 void CPeakFileWriter::Finish() {
   if (m_nFramesInGroup > 0) AppendRecord();
   if (m_nBufferedValues > 0) WriteBuffer();
+  StopWritingBehind();
 }
 
 void CPeakFileWriter::Close() {
+  StopWritingBehind();
   if (!m_bOpen) return;
   m_bOpen = 0;
   m_file.Close();
 }
 
 void CPeakFileWriter::Remove() noexcept {
+  try {
+    StopWritingBehind();
+  } catch (...) {
+    // The build failed already; the file goes below.
+  }
   try {
     Close();
   } catch (...) {

@@ -4,10 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
 #include "document/peak_format.h"
+#include "platform/background.h"
 #include "platform/file.h"
 
 namespace trelvox {
@@ -32,13 +34,20 @@ class CPeakFileWriter {
   // Creates the file at path for writing: a new file only (never through an existing file or
   // link), readable and writable by its owner only. Starts with an empty buffer and group.
   void Create(int32_t groupSize, const std::string& path);
+  // From now on each full buffer is written beside the caller while the caller fills the next
+  // one (for a file of many buffers: the build reads on instead of waiting for each write). The
+  // writes keep their order; the error of one that failed is thrown by the next full buffer's
+  // hand-over or by Finish, and nothing is written after it. The file is not the caller's to
+  // use until Finish or Remove.
+  void WriteBehind();
   // Sets the current frame.
   void PutFrame(int16_t left, int16_t right);
   // Counts the current frame into its group; the frame that completes a group makes its record.
   void Step();
   // Counts count consecutive 4-byte frames as PutFrame and Step would for each.
   void PutFrames(const uint8_t* frames, size_t count);
-  // Makes the record of a group left incomplete, then writes every record still in the buffer.
+  // Makes the record of a group left incomplete, then writes every record still in the buffer;
+  // returns once every write is done.
   void Finish();
   // Closes the file; a failure to close throws like any other file error.
   void Close();
@@ -54,8 +63,23 @@ class CPeakFileWriter {
   void Take(int16_t left, int16_t right);
   void AppendRecord();
   void WriteBuffer();
+  // Waits for the writes behind, and throws the error of one that failed.
+  void StopWritingBehind();
+
+  // What the writes behind the caller share with it (under the monitor).
+  struct CBehind {
+    CMonitor monitor;
+    std::unique_ptr<uint8_t[]> buffer;  // the full buffer handed over; swapped with the caller's
+    UINT bytes = 0;
+    bool full = false;  // a buffer is handed over and not yet written
+    bool stop = false;
+    std::exception_ptr error;  // the write that failed
+    CBackgroundTask task;
+  };
+  void WriteHandedOver();
 
   std::unique_ptr<uint8_t[]> m_pBuffer;
+  std::unique_ptr<CBehind> m_pBehind;
   int32_t m_nGroupSize = kPeakGroupFrames;
   int32_t m_nFramesInGroup = 0;
   int16_t m_current[2] = {};      // the frame handed in last

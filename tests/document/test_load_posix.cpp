@@ -40,6 +40,13 @@ TEST(Load, RefusalsKeepThePreviousFile) {
   std::string nodir = dir.File("no-such-dir");
   std::string noData = dir.File("nodata.wav"), cutData = dir.File("cutdata.wav");
   std::string shortFmt = dir.File("shortfmt.wav"), noFmt = dir.File("nofmt.wav");
+  std::string longFile = dir.File("long.wav");
+  // Three full buffers of records and then some, as a sparse file: the build writes the peak
+  // file behind its reading, and the second write passes the size limit.
+  auto writeLong = [&] {
+    WriteWave(longFile, "");
+    ASSERT_EQ(truncate(longFile.c_str(), 40 + 3 * 32000 * 128 * 4 + 4000), 0);
+  };
   auto fileSizeLimit = [](rlim_t n) {
     struct rlimit r = {n, RLIM_INFINITY};
     setrlimit(RLIMIT_FSIZE, &r);
@@ -105,6 +112,12 @@ TEST(Load, RefusalsKeepThePreviousFile) {
       {"peak file cannot be created", good, [&] { setenv("TMPDIR", nodir.c_str(), 1); },
        [&] { setenv("TMPDIR", tmp.Dir().Path().c_str(), 1); }, nodir + "/", "No such file or directory"},
       {"peak file cannot be written", good, [&] { fileSizeLimit(4096); },
+       [&] { fileSizeLimit(RLIM_INFINITY); }, tmp.Dir().Path() + "/", "File too large"},
+      {"peak file of several buffers cannot be written", longFile,
+       [&] {
+         writeLong();
+         fileSizeLimit(300000);
+       },
        [&] { fileSizeLimit(RLIM_INFINITY); }, tmp.Dir().Path() + "/", "File too large"},
   };
 

@@ -181,6 +181,40 @@ TEST(PeakFileWriter, WritesEachFullBufferWhenItFills) {
   EXPECT_TRUE(ReadFileBytes(path) == PeakBytes(FrameBytes(0, 4096128)));
 }
 
+// Written behind the caller, the buffers reach the file in their order, all of them once Finish
+// returns; a build given up half-way removes its file with nothing left writing to it.
+TEST(PeakFileWriter, WritesBehindTheCallerInOrder) {
+  CTempDir dir;
+  const std::string path = dir.File("p.wpk");
+  const uint64_t frames = 3 * 4096000 + 128 * 77 + 5;
+  const size_t block = 128000;
+  const std::string expected = PeakBytes(FrameBytes(0, size_t(frames)));
+  {
+    CPeakFileWriter w;
+    w.Create(128, path);
+    w.WriteBehind();
+    for (uint64_t first = 0; first < frames; first += block) {
+      const size_t n = size_t(std::min<uint64_t>(block, frames - first));
+      w.PutFrames(Frames(first, n).data(), n);
+    }
+    w.Finish();
+    EXPECT_EQ(FileSize(path), expected.size());
+    w.Close();
+  }
+  EXPECT_TRUE(ReadFileBytes(path) == expected);
+  const std::string other = dir.File("q.wpk");
+  {
+    CPeakFileWriter w;
+    w.Create(128, other);
+    w.WriteBehind();
+    for (uint64_t first = 0; first < 2 * 4096000; first += block)
+      w.PutFrames(Frames(first, block).data(), block);
+    w.Remove();
+    EXPECT_FALSE(CFileFind().FindFile(other));
+  }
+  EXPECT_FALSE(CFileFind().FindFile(other));
+}
+
 TEST(PeakFileWriter, CreatesOnlyNewOwnerOnlyFilesAndRemovesOnlyItsOwn) {
   CTempDir dir;
   std::string path = dir.File("new.wpk");
