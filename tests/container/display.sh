@@ -3,25 +3,47 @@
 # Expects $dir (the build folder, absolute) and $here (the source tree).
 #   display_tool COMMAND PACKAGE...  installs the packages with apt-get when COMMAND is missing,
 #                                    failing loudly when that does not work
+#   display_header HEADER PACKAGE... the same for a C header the test builds a tool with
 #   display_start NUMBER             makes the prefix, starts Xvfb on :NUMBER, exports DISPLAY
 #   display_stop                     stops the prefix's wineserver and the Xvfb
 export TRELVOX_WINE_PREFIX=wineprefix-display TRELVOX_WINE_GRAPHICS=x11
 source "$here/scripts/wine-env"
 
-display_tool() {
-  local command="$1"
+display_install() {  # WHAT PACKAGE...: apt-get installs the packages; fails loudly when it cannot
+  local what="$1"
   shift
-  command -v "$command" >/dev/null && return 0
-  echo "display: $command is missing; installing it (apt-get install $*)" >&2
+  echo "display: $what is missing; installing it (apt-get install $*)" >&2
   local sudo=""
   [[ $(id -u) -ne 0 ]] && sudo="sudo"
   local apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get -o "DPkg::Lock::Timeout=${TRELVOX_APT_LOCK_TIMEOUT:-600}")
   "${apt[@]}" install -y --no-install-recommends "$@" >/dev/null ||
     { "${apt[@]}" update -qq >/dev/null && "${apt[@]}" install -y --no-install-recommends "$@" >/dev/null; }
-  command -v "$command" >/dev/null && return 0
-  echo "FAIL: $command is not installed and apt-get could not install it ($*): the test cannot run" >&2
+}
+display_missing() {  # WHAT PACKAGE...
+  local what="$1"
+  shift
+  echo "FAIL: $what is not installed and apt-get could not install it ($*): the test cannot run" >&2
   echo "FAIL: install it (apt-get install $*, or scripts/setup --windows) and run again" >&2
   return 1
+}
+
+display_tool() {
+  local command="$1"
+  shift
+  command -v "$command" >/dev/null && return 0
+  display_install "$command" "$@"
+  command -v "$command" >/dev/null && return 0
+  display_missing "$command" "$@"
+}
+
+display_header() {
+  local header="$1"
+  shift
+  display_has_header() { printf '#include <%s>\n' "$header" | cc -E -x c - >/dev/null 2>&1; }
+  display_has_header && return 0
+  display_install "<$header>" "$@"
+  display_has_header && return 0
+  display_missing "<$header>" "$@"
 }
 
 display_xvfb=""

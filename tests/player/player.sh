@@ -41,6 +41,11 @@ display_tool xdotool xdotool || exit 1
 display_tool xwd x11-apps || exit 1
 display_tool pulseaudio pulseaudio || exit 1
 display_tool lame lame || exit 1
+# The file manager's side of a drop, built for this machine (tests/player/xdnd_drop.c).
+display_tool cc gcc || exit 1
+display_header X11/Xlib.h libx11-dev || exit 1
+cc -O1 -o "$work/xdnd_drop" "$here/tests/player/xdnd_drop.c" -lX11 ||
+  { echo "FAIL: the drop tool (tests/player/xdnd_drop.c) does not build" >&2; exit 1; }
 
 # A PulseAudio server of this test's own: a null sink, which consumes sound at the pace of a
 # sound card, and a socket that Wine's PulseAudio driver is pointed at. (As root it needs a
@@ -337,6 +342,16 @@ mark
 xdotool key Escape
 wait_new '^message Stopped$' 3 || no "Esc did not stop the loop"
 xdotool key ctrl+l
+
+# ---- files dropped on the window, as from a file manager (X's drag and drop, which Wine turns
+# into WM_DROPFILES): the file dropped opens; then second.wav again, for what follows ----
+for name in demo second; do
+  mark
+  "$work/xdnd_drop" $((cx + cw / 2)) $((cy + ch / 2)) "$work/$name.wav" || no "$name.wav could not be dropped"
+  wait_new "^LoadWaveFile .*$name.wav zoom" 10 || no "$name.wav dropped on the window did not open"
+  sleep 0.3
+  xdotool search --name "^$name.wav - Trelvox Player\$" >/dev/null || no "after the drop the title does not name $name.wav"
+done
 
 # ---- a resize by the keyboard (the system menu's Size, the right edge moved): the control fills
 # the new width, its time scale drawn across it ----
