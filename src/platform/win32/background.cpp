@@ -43,7 +43,8 @@ void CBackgroundTask::Start(std::function<void()> task) {
   if (!m_pImpl->work) {
     m_pImpl->work = CreateThreadpoolWork(&CImpl::Work, this, nullptr);
     if (!m_pImpl->work)
-      throw std::runtime_error("cannot start work beside the caller: " + win32::SystemMessage(GetLastError()));
+      throw std::runtime_error("cannot start work beside the caller: " +
+                               win32::SystemMessage(GetLastError()));
   }
   m_task = std::move(task);
   m_pImpl->submitted = true;
