@@ -60,8 +60,7 @@ CPeakFileWriter::~CPeakFileWriter() {
 
 void CPeakFileWriter::Create(int32_t groupSize, const std::string& path) {
   if (groupSize < 1) throw std::invalid_argument("peak group size must be at least 1");
-  StopWritingBehind();
-  if (m_bOpen) Close();
+  Close();  // (after the writes behind, if any)
   m_strPath.clear();
   m_nGroupSize = groupSize;
   m_pBuffer.reset(new uint8_t[kPeakBufferBytes]);

@@ -19,6 +19,7 @@
 #include "hosts/headless/png.h"
 #include "hosts/win32/container.h"
 #include "platform/color.h"
+#include "support/pictures.h"
 #include "support/stream_form.h"
 #include "support/support.h"
 #include "support/wave_files.h"
@@ -113,6 +114,7 @@ using trelvox::CAtlContainer;
 using trelvox::CBitmap;
 using trelvox::CControlHarness;
 using Colour = trelvox::COLORREF;  // (the system has a COLORREF of its own)
+using trelvox::ChangedColumns;
 using trelvox::CScopedTmpdir;
 using trelvox::TranslateColor;
 using trelvox::WritePng;
@@ -337,23 +339,6 @@ TEST_F(Container, ADragOfMouseMessagesSelectsARange) {
   EXPECT_EQ(Rows(screen, 70, 31, 114, kSelectWave).second, 97);
   EXPECT_EQ(Rows(screen, 200, 31, 114, kWaveform).second, 97);
   EXPECT_EQ(screen.GetPixel(200, 40), TranslateColor(0x8000000Fu));
-}
-
-// The columns in which two pictures differ, as "first-last" runs ("none" when they are equal).
-std::string ChangedColumns(const CBitmap& a, const CBitmap& b) {
-  std::string runs;
-  int from = -1;
-  for (int x = 0; x <= a.Width(); ++x) {
-    bool differs = false;
-    for (int y = 0; x < a.Width() && y < a.Height() && !differs; ++y)
-      differs = a.GetPixel(x, y) != b.GetPixel(x, y);
-    if (differs && from < 0) from = x;
-    if (!differs && from >= 0) {
-      runs += (runs.empty() ? "" : " ") + std::to_string(from) + "-" + std::to_string(x - 1);
-      from = -1;
-    }
-  }
-  return runs.empty() ? "none" : runs;
 }
 
 // A host moves the playing-position marker by automation, many times a second, and no window

@@ -22,6 +22,7 @@
 #include "apps/trelvox/wavegen.h"
 #include "hosts/headless/png.h"
 #include "platform/gdi.h"
+#include "support/pictures.h"
 
 namespace {
 
@@ -200,18 +201,7 @@ int Run(int argc, char** argv) {
     if (a.Width() != b.Width() || a.Height() != b.Height())
       throw std::runtime_error("the screenshots differ in size");
     const CPart p = Part(argv, 4, a);
-    std::string runs;
-    int from = -1;
-    for (int x = p.x; x <= p.x + p.w; ++x) {
-      bool differs = false;
-      for (int y = p.y; x < p.x + p.w && y < p.y + p.h && !differs; ++y) differs = At(a, x, y) != At(b, x, y);
-      if (differs && from < 0) from = x;
-      if (!differs && from >= 0) {
-        runs += (runs.empty() ? "" : " ") + std::to_string(from - p.x) + "-" + std::to_string(x - 1 - p.x);
-        from = -1;
-      }
-    }
-    std::printf("%s\n", runs.empty() ? "none" : runs.c_str());
+    std::printf("%s\n", trelvox::ChangedColumns(a, b, p.x, p.y, p.w, p.h).c_str());
   } else {
     std::fprintf(stderr,
                  "usage: probe gen|tone|damaged|png|count|diff ... (see tests/player/probe_win32.cpp)\n");
